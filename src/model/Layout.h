@@ -1,0 +1,81 @@
+// A saved arrangement of windows and the displays it was taken on. Plain values: copied on
+// read, replaced whole on write.
+#pragma once
+
+#include "support/Timestamp.h"
+
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace tavorin {
+
+class Clock;
+
+struct DisplayResolution {
+    qint64 width = 0;
+    qint64 height = 0;
+
+    friend bool operator==(const DisplayResolution&, const DisplayResolution&) = default;
+};
+
+struct MonitorConfiguration {
+    qint64 displayCount = 0;
+    std::vector<quint32> displayIds;
+    QString description;
+    std::optional<std::vector<DisplayResolution>> displayResolutions;
+    std::optional<QStringList> displayNames;
+
+    friend bool operator==(const MonitorConfiguration&, const MonitorConfiguration&) = default;
+};
+
+struct WindowInfo {
+    QUuid id;
+    QString appBundleId;
+    QString appName;
+    std::optional<QString> windowTitle;
+    QRectF frame; // global top-left coordinates, decorations included
+    quint32 displayId = 0;
+    qint64 windowIndex = 0;
+    qint64 zIndex = 0;
+    bool isMinimized = false;
+    std::optional<bool> isOtherSpace;
+
+    friend bool operator==(const WindowInfo& a, const WindowInfo& b);
+};
+
+struct Layout {
+    QUuid id;
+    QString name;
+    QString icon;
+    std::optional<QString> hotkey;
+    std::optional<quint64> hotkeyModifiers;
+    std::optional<quint16> hotkeyKeyCode;
+    Timestamp createdAt;
+    Timestamp updatedAt;
+    MonitorConfiguration monitorConfig;
+    std::vector<WindowInfo> windows;
+    std::optional<QSet<QString>> excludedAppBundleIds;
+
+    // A fresh layout: new id, both timestamps now, no hotkey and no exclusions.
+    static Layout make(const QString& name, const QString& icon, MonitorConfiguration config,
+                       std::vector<WindowInfo> windows, const Clock& clock);
+
+    // The windows to act on when the layout is applied.
+    std::vector<WindowInfo> includedWindows() const;
+
+    // Distinct application names of all windows, NFC-normalised, in Unicode scalar order.
+    QStringList appNames() const;
+
+    // Whether the displays saved with the layout are the ones connected now (`live`).
+    bool matchesDisplays(const MonitorConfiguration& live) const;
+
+    friend bool operator==(const Layout& a, const Layout& b);
+};
+
+} // namespace tavorin

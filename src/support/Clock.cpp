@@ -1,0 +1,10 @@
+#include "support/Clock.h"
+
+namespace tavorin {
+
+SystemClock& SystemClock::instance() {
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace tavorin

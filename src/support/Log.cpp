@@ -1,0 +1,96 @@
+#include "support/Log.h"
+
+#include <cstdio>
+
+namespace tavorin {
+
+LogSink& LogSink::instance() {
+    static LogSink sink;
+    return sink;
+}
+
+void LogSink::write(const QString& line) {
+    std::vector<Listener> listeners;
+    bool echo;
+    {
+        std::lock_guard lock(mutex_);
+        echo = echo_;
+        listeners.reserve(listeners_.size());
+        for (const auto& [token, listener] : listeners_)
+            listeners.push_back(listener);
+    }
+    if (echo) {
+        // Under systemd standard error is the journal stream, so this one write reaches both.
+        const QByteArray bytes = line.toUtf8() + '\n';
+        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    for (const auto& listener : listeners)
+        listener(line);
+}
+
+int LogSink::addListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    const int token = nextToken_++;
+    listeners_.emplace_back(token, std::move(listener));
+    return token;
+}
+
+void LogSink::removeListener(int token) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(listeners_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void LogSink::setEchoToStandardError(bool echo) {
+    std::lock_guard lock(mutex_);
+    echo_ = echo;
+}
+
+bool LogSink::echoesToStandardError() const {
+    std::lock_guard lock(mutex_);
+    return echo_;
+}
+
+void logLine(const QString& line) { LogSink::instance().write(line); }
+
+LogCapture::LogCapture() {
+    token_ = LogSink::instance().addListener([this](const QString& line) {
+        std::lock_guard lock(mutex_);
+        lines_.append(line);
+    });
+}
+
+LogCapture::~LogCapture() { LogSink::instance().removeListener(token_); }
+
+QStringList LogCapture::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+bool LogCapture::contains(const QString& line) const { return indexOf(line) >= 0; }
+
+bool LogCapture::containsPrefix(const QString& prefix) const {
+    std::lock_guard lock(mutex_);
+    for (const QString& line : lines_) {
+        if (line.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+int LogCapture::count(const QString& line) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(lines_.count(line));
+}
+
+int LogCapture::indexOf(const QString& line, int from) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(lines_.indexOf(line, from));
+}
+
+void LogCapture::clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
+} // namespace tavorin
