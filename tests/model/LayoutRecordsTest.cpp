@@ -32,6 +32,8 @@ MonitorConfiguration config(std::vector<std::pair<qint64, qint64>> sizes, QStrin
 
 } // namespace
 
+Q_DECLARE_METATYPE(tavorin::MonitorConfiguration)
+
 class LayoutRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -122,8 +124,6 @@ private Q_SLOTS:
         QVERIFY(!(a == b)); // absent and false differ
     }
 };
-
-Q_DECLARE_METATYPE(tavorin::MonitorConfiguration)
 
 QTEST_GUILESS_MAIN(LayoutRecordsTest)
 #include "LayoutRecordsTest.moc"
