@@ -5,6 +5,7 @@
 namespace tavorin {
 
 class AppLauncher;
+class HotkeyService;
 class ScreenSource;
 class TrustProbe;
 class WindowSystem;
@@ -14,6 +15,7 @@ struct Platform {
     AppLauncher* launcher = nullptr;
     ScreenSource* screens = nullptr;
     TrustProbe* trust = nullptr;
+    HotkeyService* hotkeys = nullptr;
 };
 
 } // namespace tavorin

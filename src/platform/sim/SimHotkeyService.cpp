@@ -1,0 +1,42 @@
+#include "platform/sim/SimHotkeyService.h"
+
+namespace tavorin {
+
+HotkeyService::Registration SimHotkeyService::registerHotkey(quint32 id, quint16 virtualKeyCode,
+                                                             quint16 modifierMask) {
+    ++registerCalls_;
+    if (nextWithoutReference_) {
+        nextWithoutReference_ = false;
+        return {0, std::nullopt};
+    }
+    if (heldElsewhere_.count({virtualKeyCode, modifierMask}))
+        return {alreadyTaken, std::nullopt};
+    for (const auto& [reference, held] : held_) {
+        if (held.keyCode == virtualKeyCode && held.mask == modifierMask)
+            return {alreadyTaken, std::nullopt};
+    }
+    const quint64 reference = nextReference_++;
+    held_.emplace(reference, Held{id, virtualKeyCode, modifierMask});
+    return {0, reference};
+}
+
+void SimHotkeyService::unregisterHotkey(quint64 reference) {
+    ++unregisterCalls_;
+    held_.erase(reference);
+}
+
+void SimHotkeyService::holdElsewhere(quint16 virtualKeyCode, quint16 modifierMask) {
+    heldElsewhere_.insert({virtualKeyCode, modifierMask});
+}
+
+bool SimHotkeyService::press(quint16 virtualKeyCode, quint16 modifierMask) {
+    for (const auto& [reference, held] : held_) {
+        if (held.keyCode == virtualKeyCode && held.mask == modifierMask) {
+            Q_EMIT pressed(held.id);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tavorin

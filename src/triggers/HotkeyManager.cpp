@@ -1,0 +1,141 @@
+#include "triggers/HotkeyManager.h"
+
+#include "platform/HotkeyService.h"
+#include "support/Log.h"
+#include "triggers/KeyCombination.h"
+
+#include <QTimer>
+
+namespace tavorin {
+
+namespace {
+
+// Applies and then records the layout as applied, whatever the outcome. Arguments are held
+// by value in the coroutine frame, so the task outlives the press that started it.
+QCoro::Task<> applyThenMarkApplied(HotkeyManager::ApplyLayout apply, Layout layout,
+                                   std::function<void(const QUuid&)> markApplied) {
+    co_await apply(layout);
+    markApplied(layout.id);
+}
+
+QString upperUuid(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+HotkeyManager::HotkeyManager(HotkeyService& service, LayoutAccess layouts, ApplyLayout apply,
+                             QObject* parent)
+    : QObject(parent), service_(service), layouts_(std::move(layouts)), apply_(std::move(apply)) {
+    // Presses are handled from the event loop, after the service has finished its dispatch.
+    connect(&service_, &HotkeyService::pressed, this, &HotkeyManager::handleHotkey,
+            Qt::QueuedConnection);
+    logLine(QStringLiteral("HotkeyManager: Event handler installed"));
+}
+
+quint16 HotkeyManager::carbonModifiers(quint64 flags) {
+    quint16 mask = 0;
+    if (flags & modifierFlag::command)
+        mask |= HotkeyService::commandMask;
+    if (flags & modifierFlag::option)
+        mask |= HotkeyService::optionMask;
+    if (flags & modifierFlag::control)
+        mask |= HotkeyService::controlMask;
+    if (flags & modifierFlag::shift)
+        mask |= HotkeyService::shiftMask;
+    return mask;
+}
+
+void HotkeyManager::registerHotkey(const Layout& layout) {
+    if (!layout.hotkeyKeyCode || !layout.hotkeyModifiers)
+        return;
+    unregisterHotkey(layout.id);
+    registerLayoutHotkey(layout);
+}
+
+void HotkeyManager::registerLayoutHotkey(const Layout& layout) {
+    if (!layout.hotkeyKeyCode || !layout.hotkeyModifiers)
+        return;
+    const quint16 mask = carbonModifiers(*layout.hotkeyModifiers);
+    const quint32 id = nextHotkeyID_;
+    // The identifier is consumed and mapped before the attempt, and stays so if it fails.
+    hotkeyIDToLayoutID_[id] = layout.id;
+    ++nextHotkeyID_;
+
+    const auto registration = service_.registerHotkey(id, *layout.hotkeyKeyCode, mask);
+    if (registration.status == 0 && registration.reference) {
+        registeredHotkeys_[layout.id] = *registration.reference;
+        logLine(QStringLiteral("HotkeyManager: Registered hotkey '") +
+                layout.hotkey.value_or(QStringLiteral("?")) + QStringLiteral("' for layout '") +
+                layout.name + QLatin1Char('\''));
+    } else {
+        logLine(QStringLiteral("HotkeyManager: Failed to register hotkey for '") + layout.name +
+                QStringLiteral("' - status: ") + QString::number(registration.status));
+    }
+}
+
+void HotkeyManager::registerAllHotkeys() {
+    unregisterAllHotkeys();
+    for (const Layout& layout : layouts_.layouts())
+        registerLayoutHotkey(layout);
+    logLine(QStringLiteral("HotkeyManager: Registered %1 hotkeys").arg(registeredHotkeys_.size()));
+}
+
+void HotkeyManager::unregisterHotkey(const QUuid& layoutId) {
+    const auto it = registeredHotkeys_.find(layoutId);
+    if (it == registeredHotkeys_.end())
+        return;
+    service_.unregisterHotkey(it->second);
+    registeredHotkeys_.erase(it);
+    // Every identifier ever handed to this layout goes, failed attempts included.
+    std::erase_if(hotkeyIDToLayoutID_, [&](const auto& entry) { return entry.second == layoutId; });
+    logLine(QStringLiteral("HotkeyManager: Unregistered hotkey for layout ") + upperUuid(layoutId));
+}
+
+void HotkeyManager::unregisterAllHotkeys() {
+    for (const auto& [layoutId, reference] : registeredHotkeys_)
+        service_.unregisterHotkey(reference);
+    registeredHotkeys_.clear();
+    hotkeyIDToLayoutID_.clear();
+    logLine(QStringLiteral("HotkeyManager: Unregistered all hotkeys"));
+}
+
+void HotkeyManager::registerQuickSwitcherHotkey() {
+    if (quickSwitcherHotkeyRef_) {
+        service_.unregisterHotkey(*quickSwitcherHotkeyRef_);
+        quickSwitcherHotkeyRef_.reset();
+    }
+    const auto registration =
+        service_.registerHotkey(quickSwitcherHotkeyID, quickSwitcherKeyCode, quickSwitcherMask);
+    if (registration.status == 0 && registration.reference) {
+        quickSwitcherHotkeyRef_ = registration.reference;
+        logLine(QStringLiteral("HotkeyManager: Registered Quick Switcher hotkey \u2318\u21E7L"));
+    } else {
+        logLine(
+            QStringLiteral("HotkeyManager: Failed to register Quick Switcher hotkey - status: ") +
+            QString::number(registration.status));
+    }
+}
+
+void HotkeyManager::handleHotkey(quint32 id) {
+    if (id == quickSwitcherHotkeyID) {
+        logLine(QStringLiteral("HotkeyManager: Quick Switcher hotkey triggered"));
+        QTimer::singleShot(0, this, [this] { Q_EMIT quickSwitcherToggleRequested(); });
+        return;
+    }
+    std::optional<Layout> layout;
+    if (const auto mapped = hotkeyIDToLayoutID_.find(id); mapped != hotkeyIDToLayoutID_.end())
+        layout = layouts_.layoutWithId(mapped->second);
+    if (!layout) {
+        logLine(QStringLiteral("HotkeyManager: Unknown hotkey ID: ") + QString::number(id));
+        return;
+    }
+    logLine(QStringLiteral("HotkeyManager: Hotkey triggered for layout '") + layout->name +
+            QLatin1Char('\''));
+    // The application starts after this returns, as its own task on the event loop.
+    QTimer::singleShot(0, this, [apply = apply_, layout = *layout, mark = layouts_.markApplied] {
+        applyThenMarkApplied(apply, layout, mark);
+    });
+}
+
+} // namespace tavorin

@@ -1,0 +1,72 @@
+// Binds key combinations to layouts system-wide: pressing a layout's combination applies the
+// layout, and the fixed quick-switcher combination (Super+Shift+L) shows or hides the quick
+// switcher. Registration happens for all layouts at start-up and afterwards one layout at a
+// time, when a layout's combination is recorded, cleared or the layout is deleted; the
+// manager does not watch the layout store.
+#pragma once
+
+#include "model/Layout.h"
+#include "triggers/LayoutAccess.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace tavorin {
+
+class HotkeyService;
+
+class HotkeyManager : public QObject {
+    Q_OBJECT
+public:
+    // How a pressed hotkey applies a layout; production passes the engine's applyLayout with
+    // launching switched on.
+    using ApplyLayout = std::function<QCoro::Task<>(Layout)>;
+
+    static constexpr quint32 quickSwitcherHotkeyID = 9999;
+    static constexpr quint16 quickSwitcherKeyCode = 37;  // L
+    static constexpr quint16 quickSwitcherMask = 0x0300; // command (Super) + shift
+
+    HotkeyManager(HotkeyService& service, LayoutAccess layouts, ApplyLayout apply,
+                  QObject* parent = nullptr);
+
+    // Stored modifier flags -> the hotkey service's mask; bits other than the four modifiers
+    // are dropped.
+    static quint16 carbonModifiers(quint64 flags);
+
+    void registerAllHotkeys();
+    void registerQuickSwitcherHotkey();
+    void registerHotkey(const Layout& layout);
+    void unregisterHotkey(const QUuid& layoutId);
+    void unregisterAllHotkeys();
+    // Runs on the main thread after a press was reported.
+    void handleHotkey(quint32 id);
+
+    const std::map<QUuid, quint64>& registeredHotkeys() const { return registeredHotkeys_; }
+    const std::map<quint32, QUuid>& hotkeyIDToLayoutID() const { return hotkeyIDToLayoutID_; }
+    quint32 nextHotkeyID() const { return nextHotkeyID_; }
+    bool hasQuickSwitcherHotkey() const { return quickSwitcherHotkeyRef_.has_value(); }
+
+Q_SIGNALS:
+    // The quick-switcher combination was pressed: show the switcher if it is hidden or was
+    // never created, hide it if it is visible.
+    void quickSwitcherToggleRequested();
+
+private:
+    // Steps shared by registerHotkey and registerAllHotkeys, after the old one is released.
+    void registerLayoutHotkey(const Layout& layout);
+
+    HotkeyService& service_;
+    LayoutAccess layouts_;
+    ApplyLayout apply_;
+    std::map<QUuid, quint64> registeredHotkeys_; // layout -> service reference
+    std::map<quint32, QUuid> hotkeyIDToLayoutID_;
+    quint32 nextHotkeyID_ = 1;
+    std::optional<quint64> quickSwitcherHotkeyRef_;
+};
+
+} // namespace tavorin
