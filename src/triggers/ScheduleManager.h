@@ -1,0 +1,85 @@
+// The schedules: their list and on/off switch in the preferences, and the check that applies
+// a schedule's layout once when its daily window opens. While switched on, the list is
+// checked every 15 seconds; the first schedule in list order whose window holds the current
+// local time is the active one, and its layout is applied when it becomes active.
+#pragma once
+
+#include "model/Layout.h"
+#include "model/LayoutSchedule.h"
+#include "triggers/LayoutAccess.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavorin {
+
+class Clock;
+class Preferences;
+
+class ScheduleManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setEnabled NOTIFY isEnabledChanged)
+
+public:
+    using ApplyLayout = std::function<QCoro::Task<>(Layout)>;
+
+    static inline const QString storageKey = QStringLiteral("com.brontel.tavorin.schedules");
+    static inline const QString enabledKey = QStringLiteral("com.brontel.tavorin.schedulesEnabled");
+    static constexpr int checkIntervalMs = 15000;
+    static constexpr int saveDelayMs = 500;
+
+    // Loads the stored list and, when the feature is on, starts checking at once.
+    ScheduleManager(Preferences& preferences, LayoutAccess layouts, const Clock& clock,
+                    ApplyLayout apply, QObject* parent = nullptr);
+
+    const std::vector<LayoutSchedule>& schedules() const { return schedules_; }
+    bool isEnabled() const { return isEnabled_; }
+    // Stores the switch and starts or stops checking; switching on again while on restarts
+    // checking, so a window that is open now is applied again.
+    void setEnabled(bool enabled);
+    const std::optional<LayoutSchedule>& activeSchedule() const { return activeSchedule_; }
+    const std::optional<QUuid>& lastAppliedScheduleId() const { return lastAppliedScheduleId_; }
+    bool isChecking() const { return checkTimer_.isActive(); }
+
+    void addSchedule(const LayoutSchedule& schedule);
+    void removeSchedule(const LayoutSchedule& schedule); // by id
+    void toggleSchedule(const QUuid& id);
+    void saveSchedules();
+
+    // One look at the clock; the timer calls it every 15 seconds.
+    void checkSchedules();
+
+Q_SIGNALS:
+    void schedulesChanged();
+    void isEnabledChanged();
+    void activeScheduleChanged();
+
+private:
+    void loadSchedules();
+    void startChecking();
+    void stopChecking();
+    void applySchedule(const LayoutSchedule& schedule);
+    void setActiveSchedule(std::optional<LayoutSchedule> schedule);
+    // Every change of the list: observers are told and a save follows after a quiet 500 ms.
+    void listChanged();
+
+    Preferences& preferences_;
+    LayoutAccess layouts_;
+    const Clock& clock_;
+    ApplyLayout apply_;
+    std::vector<LayoutSchedule> schedules_;
+    bool isEnabled_ = false;
+    std::optional<LayoutSchedule> activeSchedule_;
+    std::optional<QUuid> lastAppliedScheduleId_;
+    QTimer checkTimer_;
+    QTimer saveTimer_;
+    // The stored list could not be read: it is left alone until the user changes the list.
+    bool keepUnreadableStoredList_ = false;
+};
+
+} // namespace tavorin
