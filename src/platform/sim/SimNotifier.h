@@ -14,8 +14,9 @@ public:
     std::optional<QString> failure;
 
     QCoro::Task<std::optional<QString>> post(UserNotification notification) override {
+        // Copied explicitly: g++ 12 moves from a member named in co_return.
         if (failure)
-            co_return failure;
+            co_return std::optional<QString>(*failure);
         posted.push_back(std::move(notification));
         co_return std::nullopt;
     }

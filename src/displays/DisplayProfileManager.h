@@ -1,0 +1,120 @@
+// Watches the display configuration, recognises saved display profiles and, when allowed,
+// applies a recognised profile's layout. Owns the list of profiles and keeps it in the
+// preferences store.
+#pragma once
+
+#include "model/Display.h"
+#include "model/DisplayMatching.h"
+#include "model/Layout.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavorin {
+
+class Clock;
+class DisplayEvents;
+class Notifier;
+class Preferences;
+class ScreenSource;
+
+class DisplayProfileManager : public QObject {
+    Q_OBJECT
+public:
+    static const QString storageKey;
+    static const QString autoApplyKey;
+    static const QString delayKey;
+    static constexpr double defaultDelaySeconds = 2.0;
+    static constexpr int saveDebounceMs = 500;
+
+    struct Services {
+        Preferences& preferences;
+        ScreenSource& screens;
+        DisplayEvents* events; // may be null: then nothing is watched
+        Notifier& notifier;
+        const Clock& clock;
+        // The layout store's lookup, and the engine's application of a layout with its
+        // applications launched.
+        std::function<std::optional<Layout>(const QUuid&)> layoutWithId;
+        std::function<QCoro::Task<>(Layout)> applyLayout;
+    };
+
+    explicit DisplayProfileManager(Services services, QObject* parent = nullptr);
+    ~DisplayProfileManager() override;
+
+    const std::vector<DisplayProfile>& profiles() const { return profiles_; }
+    const std::optional<DisplayProfile>& currentProfile() const { return currentProfile_; }
+    bool isAutoApplyEnabled() const { return isAutoApplyEnabled_; }
+    void setAutoApplyEnabled(bool enabled);
+    const std::optional<QDateTime>& lastDisplayChange() const { return lastDisplayChange_; }
+    const std::optional<DisplayFingerprint>& pendingNewFingerprint() const {
+        return pendingNewFingerprint_;
+    }
+    // The menu's "Dismiss" of an unsaved configuration.
+    void dismissPendingNewFingerprint() { setPendingNewFingerprint(std::nullopt); }
+
+    DisplayFingerprint currentFingerprint() const;
+    std::optional<ProfileMatch> findBestMatch(const DisplayFingerprint& fingerprint) const;
+
+    // Records the profile that matches the displays at start-up; applies and posts nothing.
+    void performInitialDetection();
+
+    DisplayProfile createProfile(const std::optional<QString>& name,
+                                 std::optional<QUuid> defaultLayoutId);
+    void renameProfile(const QUuid& id, const QString& name);
+    void setDefaultLayout(const QUuid& profileId, std::optional<QUuid> layoutId);
+
+    void saveProfiles();
+
+    // What the event source reports, also callable directly.
+    void handleDisplayReconfiguration(quint32 displayId, quint32 flags);
+    void scheduleFingerprint();
+
+    // The settle delay as it would be used now, in seconds.
+    double settleDelaySeconds() const;
+
+Q_SIGNALS:
+    void profilesChanged();
+    void currentProfileChanged();
+    void isAutoApplyEnabledChanged();
+    void lastDisplayChangeChanged();
+    void pendingNewFingerprintChanged();
+    // A settled change has been looked at (the layout application it may have started can
+    // still be running).
+    void displayChangeProcessed();
+    // An automatic application and its notification have finished.
+    void autoApplyFinished();
+
+private:
+    void loadProfiles();
+    void registerDisplayCallback();
+    void processDisplayChange();
+    void profilesEdited();
+    void setCurrentProfile(std::optional<DisplayProfile> profile);
+    void setPendingNewFingerprint(std::optional<DisplayFingerprint> fingerprint);
+    void markSeen(const QUuid& id);
+    DisplayProfile* findProfile(const QUuid& id);
+    QCoro::Task<> autoApply(Layout layout, QString profileName);
+    QCoro::Task<> postAutoApplyNotification(QString layoutName, QString profileName);
+    QCoro::Task<> postNewConfigurationNotification(DisplayFingerprint fingerprint);
+
+    Services services_;
+    std::vector<DisplayProfile> profiles_;
+    std::optional<DisplayProfile> currentProfile_;
+    bool isAutoApplyEnabled_ = false;
+    std::optional<QDateTime> lastDisplayChange_;
+    std::optional<DisplayFingerprint> pendingNewFingerprint_;
+    std::optional<QString> lastAutoAppliedKey_;
+    // Set when the stored list could not be read: the empty list in memory must not replace
+    // it until the user changes the list.
+    bool storedListUnreadable_ = false;
+    QTimer settleTimer_;
+    QTimer saveTimer_;
+};
+
+} // namespace tavorin
