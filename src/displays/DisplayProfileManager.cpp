@@ -59,6 +59,8 @@ const QString DisplayProfileManager::delayKey =
 DisplayProfileManager::DisplayProfileManager(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     settleTimer_.setSingleShot(true);
+    // A coarse timer may fire a little early; the delay is a promise of quiet.
+    settleTimer_.setTimerType(Qt::PreciseTimer);
     connect(&settleTimer_, &QTimer::timeout, this, &DisplayProfileManager::processDisplayChange);
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(saveDebounceMs);

@@ -268,8 +268,8 @@ private Q_SLOTS:
                                  i % 2 ? DisplayEvents::Removed : DisplayEvents::Added);
             QTest::qWait(100);
         }
-        Q_EMIT f.events.screenParametersChanged();
         sinceLast.start();
+        Q_EMIT f.events.screenParametersChanged();
         QVERIFY(processed.wait(3000));
         QVERIFY(sinceLast.elapsed() >= 300);
         QTest::qWait(500);
