@@ -3,6 +3,7 @@
 #include "model/LayoutJson.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
+#include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -57,31 +58,8 @@ void AppState::loadLayouts() {
 }
 
 void AppState::keepCopyOfUnreadable(const QByteArray& bytes) {
-    const QDir dir(prefs_.directory());
-    // Every start meets the same value again; one copy of it is enough.
-    for (const QString& name :
-         dir.entryList({QStringLiteral("layouts-unreadable-*.json")}, QDir::Files)) {
-        QFile existing(dir.filePath(name));
-        if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) &&
-            existing.readAll() == bytes) {
-            unreadableCopyPath_ = existing.fileName();
-            return;
-        }
-    }
-    const QString path = dir.filePath(
-        QStringLiteral("layouts-unreadable-%1.json")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(bytes) == bytes.size() && file.commit()) {
-        unreadableCopyPath_ = path;
-        logLine(QStringLiteral("AppState: Kept a copy of the unreadable layouts at ") + path);
-    } else {
-        logLine(
-            QStringLiteral("AppState: Could not keep a copy of the unreadable layouts at %1 - %2")
-                .arg(path, file.errorString()));
-    }
+    unreadableCopyPath_ = keepUnreadableCopy(prefs_, QStringLiteral("layouts"), bytes,
+                                             QStringLiteral("AppState"), QStringLiteral("layouts"));
 }
 
 void AppState::loadRecent() {

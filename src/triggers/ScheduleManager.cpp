@@ -2,6 +2,7 @@
 
 #include "model/ScheduleJson.h"
 #include "store/Preferences.h"
+#include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -43,8 +44,13 @@ void ScheduleManager::loadSchedules() {
         return;
     auto decoded = decodeSchedules(*stored);
     if (!decoded.ok) {
-        keepUnreadableStoredList_ = true;
         logLine(QStringLiteral("ScheduleManager: Failed to load - ") + decoded.error);
+        // Saving the empty list now would lose the user's schedules: the stored value stays
+        // until the list is changed, and a copy of it is kept for after that.
+        keepUnreadableStoredList_ = true;
+        unreadableCopyPath_ =
+            keepUnreadableCopy(preferences_, QStringLiteral("schedules"), *stored,
+                               QStringLiteral("ScheduleManager"), QStringLiteral("schedules"));
         return;
     }
     schedules_ = std::move(decoded.schedules);

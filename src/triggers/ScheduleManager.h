@@ -6,6 +6,7 @@
 
 #include "model/Layout.h"
 #include "model/LayoutSchedule.h"
+#include "store/PreferenceKeys.h"
 #include "triggers/LayoutAccess.h"
 
 #include <QCoroTask>
@@ -28,8 +29,8 @@ class ScheduleManager : public QObject {
 public:
     using ApplyLayout = std::function<QCoro::Task<>(Layout)>;
 
-    static inline const QString storageKey = QStringLiteral("com.brontel.tavorin.schedules");
-    static inline const QString enabledKey = QStringLiteral("com.brontel.tavorin.schedulesEnabled");
+    static inline const QString storageKey = prefkeys::schedules;
+    static inline const QString enabledKey = prefkeys::schedulesEnabled;
     static constexpr int checkIntervalMs = 15000;
     static constexpr int saveDelayMs = 500;
 
@@ -45,6 +46,8 @@ public:
     const std::optional<LayoutSchedule>& activeSchedule() const { return activeSchedule_; }
     const std::optional<QUuid>& lastAppliedScheduleId() const { return lastAppliedScheduleId_; }
     bool isChecking() const { return checkTimer_.isActive(); }
+    // Where the stored list that could not be read was copied to, or empty.
+    QString unreadableCopyPath() const { return unreadableCopyPath_; }
 
     void addSchedule(const LayoutSchedule& schedule);
     void removeSchedule(const LayoutSchedule& schedule); // by id
@@ -80,6 +83,7 @@ private:
     QTimer saveTimer_;
     // The stored list could not be read: it is left alone until the user changes the list.
     bool keepUnreadableStoredList_ = false;
+    QString unreadableCopyPath_;
 };
 
 } // namespace tavorin

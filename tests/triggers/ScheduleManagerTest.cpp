@@ -274,6 +274,11 @@ private Q_SLOTS:
         auto& m = f.make();
         QVERIFY(m.schedules().empty());
         QVERIFY(f.log.containsPrefix("ScheduleManager: Failed to load - "));
+        QFile copy(m.unreadableCopyPath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        QVERIFY(f.log.contains("ScheduleManager: Kept a copy of the unreadable schedules at " +
+                               m.unreadableCopyPath()));
         QTest::qWait(2 * ScheduleManager::saveDelayMs);
         m.saveSchedules(); // as at termination
         QCOMPARE(*f.preferences.bytes(ScheduleManager::storageKey), damaged);
