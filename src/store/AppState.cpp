@@ -8,9 +8,6 @@
 #include "support/Log.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -58,8 +55,17 @@ void AppState::loadLayouts() {
 }
 
 void AppState::keepCopyOfUnreadable(const QByteArray& bytes) {
-    unreadableCopyPath_ = keepUnreadableCopy(prefs_, QStringLiteral("layouts"), bytes,
-                                             QStringLiteral("AppState"), QStringLiteral("layouts"));
+    const UnreadableCopy copy =
+        keepUnreadableCopy(prefs_.directory(), QStringLiteral("layouts"), bytes);
+    if (!copy.ok()) {
+        logLine(
+            QStringLiteral("AppState: Could not keep a copy of the unreadable layouts at %1 - %2")
+                .arg(copy.path, copy.error));
+        return;
+    }
+    unreadableCopyPath_ = copy.path;
+    if (!copy.alreadyKept)
+        logLine(QStringLiteral("AppState: Kept a copy of the unreadable layouts at ") + copy.path);
 }
 
 void AppState::loadRecent() {

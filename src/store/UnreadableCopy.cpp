@@ -1,8 +1,5 @@
 #include "store/UnreadableCopy.h"
 
-#include "store/Preferences.h"
-#include "support/Log.h"
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,31 +7,32 @@
 
 namespace tavorin {
 
-QString keepUnreadableCopy(const Preferences& prefs, const QString& name, const QByteArray& bytes,
-                           const QString& owner, const QString& what) {
-    const QDir dir(prefs.directory());
-    // Every start meets the same value again; one copy of it is enough.
-    for (const QString& entry :
-         dir.entryList({name + QStringLiteral("-unreadable-*.json")}, QDir::Files)) {
-        QFile existing(dir.filePath(entry));
+UnreadableCopy keepUnreadableCopy(const QString& directory, const QString& stem,
+                                  const QByteArray& bytes) {
+    UnreadableCopy result;
+    const QDir dir(directory);
+    for (const QString& name :
+         dir.entryList({stem + QStringLiteral("-unreadable-*.json")}, QDir::Files)) {
+        QFile existing(dir.filePath(name));
         if (existing.size() == bytes.size() && existing.open(QIODevice::ReadOnly) &&
-            existing.readAll() == bytes)
-            return existing.fileName();
+            existing.readAll() == bytes) {
+            result.path = existing.fileName();
+            result.alreadyKept = true;
+            return result;
+        }
     }
-    const QString path = dir.filePath(name + QStringLiteral("-unreadable-%1.json")
-                                                 .arg(QDateTime::currentDateTime().toString(
-                                                     QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
-    QSaveFile file(path);
+    result.path = dir.filePath(QStringLiteral("%1-unreadable-%2.json")
+                                   .arg(stem, QDateTime::currentDateTime().toString(
+                                                  QStringLiteral("yyyyMMdd-HHmmss-zzz"))));
+    QSaveFile file(result.path);
     if (file.open(QIODevice::WriteOnly) &&
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(bytes) == bytes.size() && file.commit()) {
-        logLine(owner + QStringLiteral(": Kept a copy of the unreadable ") + what +
-                QStringLiteral(" at ") + path);
-        return path;
-    }
-    logLine(owner + QStringLiteral(": Could not keep a copy of the unreadable ") + what +
-            QStringLiteral(" at ") + path + QStringLiteral(" - ") + file.errorString());
-    return QString();
+        file.write(bytes) == bytes.size() && file.commit())
+        return result;
+    result.error = file.errorString();
+    if (result.error.isEmpty())
+        result.error = QStringLiteral("could not write the file");
+    return result;
 }
 
 } // namespace tavorin

@@ -1,6 +1,5 @@
-// A stored document that could not be read is kept as a file beside the preferences file
-// (<name>-unreadable-<time>.json, owner-only), so that no later save can lose it. Each
-// distinct content is kept once, however often it is met.
+// A stored document that could not be read is the user's data all the same: before its owner
+// may ever store a new list over it, a copy goes into the folder of the preferences file.
 #pragma once
 
 #include <QByteArray>
@@ -8,11 +7,17 @@
 
 namespace tavorin {
 
-class Preferences;
+struct UnreadableCopy {
+    QString path;             // where the copy is, or would have been
+    bool alreadyKept = false; // an earlier start kept this very value
+    QString error;            // why it could not be written; empty on success
 
-// `owner` and `what` name the log lines: "<owner>: Kept a copy of the unreadable <what> at
-// <path>". Returns the copy's path, or empty when it could not be written.
-QString keepUnreadableCopy(const Preferences& prefs, const QString& name, const QByteArray& bytes,
-                           const QString& owner, const QString& what);
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Writes `bytes` to `<directory>/<stem>-unreadable-<time>.json` (owner-only), unless a file of
+// that pattern already holds exactly these bytes: every start meets the same value again.
+UnreadableCopy keepUnreadableCopy(const QString& directory, const QString& stem,
+                                  const QByteArray& bytes);
 
 } // namespace tavorin

@@ -48,9 +48,18 @@ void ScheduleManager::loadSchedules() {
         // Saving the empty list now would lose the user's schedules: the stored value stays
         // until the list is changed, and a copy of it is kept for after that.
         keepUnreadableStoredList_ = true;
-        unreadableCopyPath_ =
-            keepUnreadableCopy(preferences_, QStringLiteral("schedules"), *stored,
-                               QStringLiteral("ScheduleManager"), QStringLiteral("schedules"));
+        const UnreadableCopy copy =
+            keepUnreadableCopy(preferences_.directory(), QStringLiteral("schedules"), *stored);
+        if (!copy.ok()) {
+            logLine(QStringLiteral("ScheduleManager: Could not keep a copy of the unreadable "
+                                   "schedules at ") +
+                    copy.path + QStringLiteral(" - ") + copy.error);
+            return;
+        }
+        unreadableCopyPath_ = copy.path;
+        if (!copy.alreadyKept)
+            logLine(QStringLiteral("ScheduleManager: Kept a copy of the unreadable schedules at ") +
+                    copy.path);
         return;
     }
     schedules_ = std::move(decoded.schedules);
