@@ -5,6 +5,7 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenSource.h"
 #include "store/Preferences.h"
+#include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -99,6 +100,8 @@ void DisplayProfileManager::loadProfiles() {
     if (!decoded.ok) {
         log(QStringLiteral("Failed to load profiles — ") + decoded.error);
         storedListUnreadable_ = true;
+        keepUnreadableCopy(services_.preferences, QStringLiteral("displayProfiles"), *stored,
+                           QStringLiteral("DisplayProfileManager"), QStringLiteral("profiles"));
         return;
     }
     profiles_ = std::move(decoded.profiles);

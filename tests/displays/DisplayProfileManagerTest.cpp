@@ -10,7 +10,9 @@
 #include "support/Log.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +172,18 @@ private Q_SLOTS:
         LogCapture log;
         auto manager = f.make();
         QVERIFY(log.containsPrefix(line("Failed to load profiles — ")));
+        // A copy of the unreadable list is kept beside the preferences file, once.
+        const QStringList copies =
+            QDir(f.dir.path()).entryList({QStringLiteral("displayProfiles-unreadable-*.json")});
+        QCOMPARE(copies.size(), 1);
+        QFile copy(f.dir.filePath(copies[0]));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        QVERIFY(log.contains(line("Kept a copy of the unreadable profiles at ") + copy.fileName()));
+        f.make();
+        QCOMPARE(
+            QDir(f.dir.path()).entryList({QStringLiteral("displayProfiles-unreadable-*.json")}),
+            copies);
         QVERIFY(log.contains(line("Initialized with 0 saved profiles, autoApply=false")));
         QTest::qWait(DisplayProfileManager::saveDebounceMs + 200);
         manager->saveProfiles(); // as at termination
