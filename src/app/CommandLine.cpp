@@ -1,0 +1,74 @@
+#include "app/CommandLine.h"
+
+#include "app/commands/Commands.h"
+#include "support/Log.h"
+
+#include <QCommandLineParser>
+#include <QCoroTask>
+
+#include <cstdio>
+
+namespace tavorin {
+
+namespace {
+
+QString overview(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text = text.mid(text.indexOf(u'\n') + 1); // Qt's usage line names the full path
+    QString commandList;
+    qsizetype width = 0;
+    for (const Command& command : commands())
+        width = std::max(width, command.name.size());
+    for (const Command& command : commands())
+        commandList +=
+            QStringLiteral("  ") + command.name.leftJustified(width + 2) + command.summary + u'\n';
+    return QStringLiteral("Usage: tavorin [options] COMMAND [command options]\n") + text +
+           QStringLiteral("\nCommands:\n") + commandList +
+           QStringLiteral("\nRun 'tavorin COMMAND --help' for the options of a command.\n");
+}
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // Log lines would drown the output; --verbose brings them back.
+    LogSink::instance().setEchoToStandardError(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Tavorin saves where your windows sit as named layouts and puts them back."));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+    parser.addVersionOption();
+    parser.addOption(
+        {QStringLiteral("verbose"), QStringLiteral("Write log lines to standard error.")});
+    if (!parser.parse(arguments)) {
+        err << "tavorin: " << parser.errorText() << " (see 'tavorin --help')\n";
+        return kExitUsage;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out << "tavorin " << TAVORIN_VERSION << '\n';
+        return kExitSuccess;
+    }
+    if (parser.isSet(QStringLiteral("verbose")))
+        LogSink::instance().setEchoToStandardError(true);
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("help")) || positional.isEmpty()) {
+        out << overview(parser);
+        return kExitSuccess;
+    }
+    const Command* command = findCommand(positional.first());
+    if (!command) {
+        err << "tavorin: unknown command '" << positional.first() << "' (see 'tavorin --help')\n";
+        return kExitUsage;
+    }
+    CommandContext context(command->name, positional.mid(1), out, err);
+    const int status = QCoro::waitFor(command->run(context));
+    out.flush();
+    err.flush();
+    return status;
+}
+
+} // namespace tavorin

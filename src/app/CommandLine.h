@@ -1,0 +1,13 @@
+// The `tavorin` command line: global options, then a subcommand from the table in
+// commands/Commands.cpp with its own options.
+#pragma once
+
+#include <QStringList>
+
+namespace tavorin {
+
+// `arguments` as QCoreApplication::arguments() gives them, the program first. Returns the
+// process exit status. Needs a QCoreApplication; runs the event loop while the command works.
+int runCommandLine(const QStringList& arguments);
+
+} // namespace tavorin

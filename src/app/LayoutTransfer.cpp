@@ -1,0 +1,54 @@
+#include "app/LayoutTransfer.h"
+
+#include "app/StoreAccess.h"
+#include "model/LayoutJson.h"
+#include "support/Log.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tavorin {
+
+TransferOutcome exportLayoutsToFile(StoreAccess& store, const QString& path,
+                                    const QString& logComponent) {
+    const std::optional<QByteArray> document = store.exportLayouts();
+    if (!document)
+        return {false, QStringLiteral("Failed to encode layouts for export.")};
+    const auto count = static_cast<qsizetype>(store.layouts().size());
+
+    // Written as a whole: a failure leaves any earlier file at that path as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size() ||
+        !file.commit()) {
+        return {false, QStringLiteral("Failed to save file: ") + file.errorString()};
+    }
+    logLine(QStringLiteral("%1: Exported %2 layouts to %3").arg(logComponent).arg(count).arg(path));
+    return {true, QStringLiteral("Exported %1 layout%2 successfully.")
+                      .arg(count)
+                      .arg(count == 1 ? QString() : QStringLiteral("s"))};
+}
+
+TransferOutcome importLayoutsFromFile(StoreAccess& store, const QString& path,
+                                      const QString& logComponent) {
+    const QString failed = QStringLiteral("Failed to import: ");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, failed + file.errorString()};
+    // Read at most one byte more than any layouts document may hold, so that a huge file or an
+    // endless one (a device, a pipe) is refused without being read whole.
+    const QByteArray content = file.read(maxLayoutsDocumentBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {false, failed + file.errorString()};
+    if (content.size() > maxLayoutsDocumentBytes) {
+        return {false, failed + QStringLiteral("the file is larger than %1 MiB, too large for a "
+                                               "layouts file")
+                                    .arg(maxLayoutsDocumentBytes / (1024 * 1024))};
+    }
+    const LayoutsImport result = store.importLayouts(content);
+    if (!result.ok)
+        return {false, failed + result.error};
+    logLine(QStringLiteral("%1: Imported layouts from %2").arg(logComponent, path));
+    return {true, QStringLiteral("Layouts imported successfully.")};
+}
+
+} // namespace tavorin

@@ -1,0 +1,75 @@
+#include "app/commands/Command.h"
+
+#include "support/Log.h"
+
+namespace tavorin {
+
+CommandContext::CommandContext(QString commandName, QStringList arguments, QTextStream& out,
+                               QTextStream& err)
+    : commandName_(std::move(commandName)), arguments_(std::move(arguments)), out_(out), err_(err) {
+}
+
+StoreAccess& CommandContext::store() {
+    if (!store_)
+        store_ = openStoreAccess();
+    return *store_;
+}
+
+int CommandContext::fail(const QString& message) {
+    QString line = message;
+    line.replace(u'\n', u' ');
+    err_ << "tavorin " << commandName_ << ": " << line << '\n';
+    err_.flush();
+    return kExitFailure;
+}
+
+CommandArguments::CommandArguments(CommandContext& context, const QString& summary,
+                                   QString synopsis)
+    : context_(context), summary_(summary), synopsis_(std::move(synopsis)) {
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addOption(
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+    parser_.addOption(
+        {QStringLiteral("verbose"), QStringLiteral("Write log lines to standard error.")});
+}
+
+QString CommandArguments::helpText() const {
+    // Qt's usage line names the executable's full path and not the command; write our own.
+    QString text = parser_.helpText();
+    text = text.mid(text.indexOf(u'\n') + 1);
+    QString usage = QStringLiteral("Usage: tavorin %1 [options]").arg(context_.commandName());
+    if (!synopsis_.isEmpty())
+        usage += u' ' + synopsis_;
+    return usage + QStringLiteral("\n") + summary_ + QStringLiteral("\n") + text;
+}
+
+int CommandArguments::usageError(const QString& problem) {
+    context_.err() << "tavorin " << context_.commandName() << ": " << problem << " (usage: tavorin "
+                   << context_.commandName() << " [options]"
+                   << (synopsis_.isEmpty() ? QString() : u' ' + synopsis_) << "; see 'tavorin "
+                   << context_.commandName() << " --help')\n";
+    context_.err().flush();
+    return kExitUsage;
+}
+
+std::optional<int> CommandArguments::parse(qsizetype minPositional, qsizetype maxPositional) {
+    const QStringList argv = QStringList{QStringLiteral("tavorin")} + context_.arguments();
+    if (!parser_.parse(argv)) {
+        return usageError(parser_.errorText());
+    }
+    if (parser_.isSet(QStringLiteral("help"))) {
+        context_.out() << helpText();
+        context_.out().flush();
+        return kExitSuccess;
+    }
+    if (parser_.isSet(QStringLiteral("verbose")))
+        LogSink::instance().setEchoToStandardError(true);
+    const qsizetype count = parser_.positionalArguments().size();
+    if (count < minPositional || (maxPositional >= 0 && count > maxPositional)) {
+        return usageError(count < minPositional ? QStringLiteral("missing argument")
+                                                : QStringLiteral("too many arguments"));
+    }
+    return std::nullopt;
+}
+
+} // namespace tavorin

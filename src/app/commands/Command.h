@@ -1,0 +1,82 @@
+// What every subcommand of `tavorin` is given and how it reads its own arguments. A command is
+// a coroutine, so commands that wait (for windows, for a launched application) keep the event
+// loop running; it returns the process exit status.
+#pragma once
+
+#include "app/StoreAccess.h"
+
+#include <QCommandLineParser>
+#include <QCoroTask>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+#include <optional>
+
+namespace tavorin {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1; // the command could not do its work
+inline constexpr int kExitUsage = 2;   // the command line itself is wrong
+
+class CommandContext {
+public:
+    CommandContext(QString commandName, QStringList arguments, QTextStream& out, QTextStream& err);
+
+    const QString& commandName() const { return commandName_; }
+    // The arguments after the command name.
+    const QStringList& arguments() const { return arguments_; }
+    QTextStream& out() { return out_; }
+    QTextStream& err() { return err_; }
+
+    // Opened on first use, so commands that need no store touch no file.
+    StoreAccess& store();
+
+    // Writes "tavorin <command>: <message>" as one line to standard error; returns kExitFailure.
+    int fail(const QString& message);
+
+private:
+    QString commandName_;
+    QStringList arguments_;
+    QTextStream& out_;
+    QTextStream& err_;
+    std::unique_ptr<StoreAccess> store_;
+};
+
+using CommandRun = QCoro::Task<int> (*)(CommandContext& context);
+
+struct Command {
+    QString name;
+    QString summary; // one line, shown in `tavorin --help` and atop the command's own help
+    CommandRun run;
+};
+
+// A command's own parser with --help and --verbose already in place.
+//   CommandArguments args(context, QStringLiteral("FILE"));
+//   args.parser().addPositionalArgument(...);
+//   if (auto exit = args.parse()) co_return *exit;
+class CommandArguments {
+public:
+    // `synopsis` follows "tavorin <command> [options]" in the usage line.
+    CommandArguments(CommandContext& context, const QString& summary, QString synopsis = {});
+
+    QCommandLineParser& parser() { return parser_; }
+
+    // Handles --help, --verbose and parse errors. Returns the exit status when the command
+    // should end now, or nothing when it should go on. Checks the positional count if asked.
+    std::optional<int> parse(qsizetype minPositional = 0, qsizetype maxPositional = -1);
+
+    QStringList positional() const { return parser_.positionalArguments(); }
+    bool isSet(const QString& option) const { return parser_.isSet(option); }
+
+private:
+    QString helpText() const;
+    int usageError(const QString& problem);
+
+    CommandContext& context_;
+    QString summary_;
+    QString synopsis_;
+    QCommandLineParser parser_;
+};
+
+} // namespace tavorin

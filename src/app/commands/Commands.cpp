@@ -1,0 +1,29 @@
+#include "app/commands/Commands.h"
+
+#include "app/commands/ExportCommand.h"
+#include "app/commands/ImportCommand.h"
+#include "app/commands/LayoutsCommand.h"
+
+namespace tavorin {
+
+const std::vector<Command>& commands() {
+    // One line per command.
+    static const std::vector<Command> table = {
+        {QStringLiteral("layouts"), QStringLiteral("List the saved layouts."), &runLayoutsCommand},
+        {QStringLiteral("export"), QStringLiteral("Write all saved layouts to a file."),
+         &runExportCommand},
+        {QStringLiteral("import"), QStringLiteral("Add the layouts of an exported file."),
+         &runImportCommand},
+    };
+    return table;
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& command : commands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+} // namespace tavorin

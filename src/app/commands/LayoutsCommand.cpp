@@ -1,0 +1,87 @@
+#include "app/commands/LayoutsCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace tavorin {
+
+namespace {
+
+QJsonObject layoutJson(const Layout& layout) {
+    return {
+        {QStringLiteral("id"), layout.id.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("name"), layout.name},
+        {QStringLiteral("icon"), layout.icon},
+        {QStringLiteral("windows"), static_cast<qint64>(layout.windows.size())},
+        {QStringLiteral("apps"), QJsonArray::fromStringList(layout.appNames())},
+        {QStringLiteral("hotkey"), layout.hotkey ? QJsonValue(*layout.hotkey) : QJsonValue()},
+        {QStringLiteral("updatedAt"),
+         layout.updatedAt.toDateTime().toUTC().toString(Qt::ISODateWithMs)},
+    };
+}
+
+// Names come from files anyone may have written: never send their control characters (a
+// newline, an escape sequence) to the terminal.
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+void printTable(QTextStream& out, const std::vector<QStringList>& rows) {
+    std::vector<qsizetype> widths(rows.front().size(), 0);
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+    }
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
+        out << line << '\n';
+    }
+}
+
+} // namespace
+
+QCoro::Task<int> runLayoutsCommand(CommandContext& context) {
+    CommandArguments args(context, QStringLiteral("List the saved layouts: name, number of "
+                                                  "windows, applications and hotkey."));
+    args.parser().addOption({QStringLiteral("json"),
+                             QStringLiteral("Print a JSON array of objects with id, name, icon, "
+                                            "windows, apps, hotkey (or null) and updatedAt.")});
+    if (const auto exit = args.parse(0, 0))
+        co_return *exit;
+    StoreAccess& store = context.store();
+    if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
+        co_return context.fail(problem);
+    const std::vector<Layout> layouts = store.layouts();
+
+    if (args.isSet(QStringLiteral("json"))) {
+        QJsonArray array;
+        for (const Layout& layout : layouts)
+            array.append(layoutJson(layout));
+        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        co_return kExitSuccess;
+    }
+    if (layouts.empty()) {
+        context.out() << "No saved layouts.\n";
+        co_return kExitSuccess;
+    }
+    std::vector<QStringList> rows{{QStringLiteral("NAME"), QStringLiteral("WINDOWS"),
+                                   QStringLiteral("APPS"), QStringLiteral("HOTKEY")}};
+    for (const Layout& layout : layouts) {
+        rows.push_back({printable(layout.name), QString::number(layout.windows.size()),
+                        printable(layout.appNames().join(QStringLiteral(", "))),
+                        printable(layout.hotkey.value_or(QStringLiteral("-")))});
+    }
+    printTable(context.out(), rows);
+    co_return kExitSuccess;
+}
+
+} // namespace tavorin

@@ -1,0 +1,298 @@
+// Drives the real `tavorin` binary with a private configuration folder: help and usage errors,
+// listing, export and import with their messages, and bad input that must change nothing.
+#include "model/LayoutJson.h"
+#include "store/PreferenceKeys.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace tavorin;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Layout makeLayout(const QString& name, QStringList apps) {
+    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    std::vector<WindowInfo> windows;
+    for (const QString& app : apps) {
+        WindowInfo w;
+        w.id = QUuid::createUuid();
+        w.appBundleId = QStringLiteral("org.example.") + app;
+        w.appName = app;
+        w.frame = QRectF(0, 0, 800, 600);
+        windows.push_back(w);
+    }
+    return Layout::make(name, QStringLiteral("star"), {}, windows, clock);
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home_;
+
+    QString prefsPath() const {
+        return home_->filePath(QStringLiteral("tavorin/preferences.json"));
+    }
+    void seed(const std::vector<Layout>& layouts) {
+        QVERIFY(Preferences(prefsPath()).setBytes(prefkeys::layouts, encodeLayouts(layouts).bytes));
+    }
+    std::optional<QByteArray> storedBytes() const {
+        return Preferences(prefsPath()).bytes(prefkeys::layouts);
+    }
+    std::vector<Layout> stored() const {
+        return decodeLayouts(storedBytes().value_or(QByteArray())).layouts;
+    }
+
+    Run tavorin(const QStringList& args) const {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+        process.setProcessEnvironment(env);
+        process.start(
+            qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin"), args);
+        Run run;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    // A failure is one readable line on standard error and nothing on standard output.
+    static bool isOneLineError(const Run& run, const QString& prefix) {
+        return run.out.isEmpty() && run.err.startsWith(prefix) && run.err.count(u'\n') == 1 &&
+               run.err.endsWith(u'\n');
+    }
+
+private Q_SLOTS:
+    void init() { home_ = std::make_unique<QTemporaryDir>(); }
+
+    void helpAndUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected"); // in stdout on success, starts stderr otherwise
+        QTest::newRow("no command") << QStringList{} << 0 << QStringLiteral("Commands:");
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("Commands:");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("tavorin ");
+        for (const char* command : {"layouts", "export", "import"}) {
+            QTest::addRow("%s --help", command)
+                << QStringList{command, "--help"} << 0
+                << QStringLiteral("Usage: tavorin %1 [options]").arg(command);
+        }
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2
+                                         << QStringLiteral("tavorin: unknown command 'frobnicate'");
+        QTest::newRow("unknown option") << QStringList{"layouts", "--colour"} << 2
+                                        << QStringLiteral("tavorin layouts: Unknown option");
+        QTest::newRow("missing file")
+            << QStringList{"import"} << 2 << QStringLiteral("tavorin import: missing argument");
+        QTest::newRow("extra argument") << QStringList{"export", "a.json", "b.json"} << 2
+                                        << QStringLiteral("tavorin export: too many arguments");
+    }
+    void helpAndUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        const Run run = tavorin(args);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+            QCOMPARE(run.err, QString());
+        } else {
+            QVERIFY2(isOneLineError(run, expected), qPrintable(run.err));
+        }
+        if (args.isEmpty() || args.first() == QLatin1String("--help")) {
+            for (const char* command : {"layouts", "export", "import"})
+                QVERIFY(run.out.contains(QStringLiteral("\n  %1 ").arg(command)));
+        }
+        QVERIFY(!QFile::exists(prefsPath())); // asking for help writes nothing
+    }
+
+    void layoutsListsNameWindowsAppsAndHotkey() {
+        Layout work = makeLayout(QStringLiteral("Work"), {"Terminal", "Browser", "Terminal"});
+        work.hotkey = QStringLiteral("⌘⇧1");
+        work.hotkeyModifiers = 0x120000;
+        work.hotkeyKeyCode = 18;
+        const Layout tricky = makeLayout(QStringLiteral("Evil\x1b[2J\nname"), {"Editor"});
+        seed({work, tricky});
+
+        const Run text = tavorin({"layouts"});
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(text.err, QString());
+        const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith(QStringLiteral("NAME")));
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Work 3 Browser, Terminal ⌘⇧1"));
+        QVERIFY(!text.out.contains(QChar(0x1b))); // no terminal control from a stored name
+        QVERIFY(lines[2].contains(QStringLiteral("Editor")));
+
+        const Run json = tavorin({"layouts", "--json"});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonArray array = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(array.size(), 2);
+        const QJsonObject first = array[0].toObject();
+        QCOMPARE(first[QStringLiteral("id")].toString(),
+                 work.id.toString(QUuid::WithoutBraces).toUpper());
+        QCOMPARE(first[QStringLiteral("name")].toString(), QStringLiteral("Work"));
+        QCOMPARE(first[QStringLiteral("windows")].toInt(), 3);
+        QCOMPARE(first[QStringLiteral("apps")].toArray(),
+                 QJsonArray::fromStringList({"Browser", "Terminal"}));
+        QCOMPARE(first[QStringLiteral("hotkey")].toString(), QStringLiteral("⌘⇧1"));
+        QVERIFY(array[1].toObject()[QStringLiteral("hotkey")].isNull());
+        QCOMPARE(array[1].toObject()[QStringLiteral("name")].toString(), tricky.name);
+    }
+
+    void layoutsWithNothingStored() {
+        const Run run = tavorin({"layouts"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("No saved layouts.\n"));
+        QCOMPARE(tavorin({"layouts", "--json"}).out.trimmed(), QStringLiteral("[\n]"));
+    }
+
+    void verboseWritesLogLines_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("quiet") << QStringList{"layouts"} << false;
+        QTest::newRow("before the command") << QStringList{"--verbose", "layouts"} << true;
+        QTest::newRow("after the command") << QStringList{"layouts", "--verbose"} << true;
+    }
+    void verboseWritesLogLines() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, logged);
+        seed({makeLayout(QStringLiteral("Work"), {"A"})});
+        const Run run = tavorin(args);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, logged ? QStringLiteral("AppState: Loaded 1 layouts\n") : QString());
+    }
+
+    // Export writes the stored document; importing it back adds every layout again.
+    void exportThenImport_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none") << 0 << QStringLiteral("Exported 0 layouts successfully.");
+        QTest::newRow("one") << 1 << QStringLiteral("Exported 1 layout successfully.");
+        QTest::newRow("three") << 3 << QStringLiteral("Exported 3 layouts successfully.");
+    }
+    void exportThenImport() {
+        QFETCH(int, count);
+        QFETCH(QString, message);
+        std::vector<Layout> layouts;
+        for (int i = 0; i < count; ++i)
+            layouts.push_back(makeLayout(QStringLiteral("Layout %1").arg(i), {"A", "B"}));
+        seed(layouts);
+        const QString file = home_->filePath(QStringLiteral("Tavorin-Layouts.json"));
+
+        const Run exported = tavorin({"export", file, "--verbose"});
+        QCOMPARE(exported.exitCode, 0);
+        QCOMPARE(exported.out, message + u'\n');
+        QVERIFY(exported.err.contains(
+            QStringLiteral("ExportCommand: Exported %1 layouts to %2").arg(count).arg(file)));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), *storedBytes());
+
+        const Run imported = tavorin({"import", file});
+        QCOMPARE(imported.exitCode, 0);
+        QCOMPARE(imported.out, QStringLiteral("Layouts imported successfully.\n"));
+        std::vector<Layout> twice = layouts;
+        twice.insert(twice.end(), layouts.begin(), layouts.end());
+        QVERIFY(stored() == twice);
+    }
+
+    void exportFailureIsReported() {
+        seed({makeLayout(QStringLiteral("Work"), {"A"})});
+        const Run run =
+            tavorin({"export", home_->filePath(QStringLiteral("missing/dir/out.json"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin export: Failed to save file: ")),
+                 qPrintable(run.err));
+    }
+
+    // Whatever the file holds, a refused import is one line of error and the stored list stays
+    // byte for byte.
+    void refusedImportLeavesStoreUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("path"); // empty: a file holding `content`
+        QTest::addColumn<QString>("reason");
+        const QByteArray valid = encodeLayouts({makeLayout(QStringLiteral("X"), {"A"})}).bytes;
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("/nonexistent/x.json")
+                                      << QStringLiteral("No such file");
+        QTest::newRow("directory") << QByteArray() << QStringLiteral("/") << QString();
+        QTest::newRow("endless device")
+            << QByteArray() << QStringLiteral("/dev/zero") << QStringLiteral("too large");
+        QTest::newRow("empty") << QByteArray() << QString() << QString();
+        QTest::newRow("not json") << QByteArray("layouts: [work, home]") << QString() << QString();
+        QTest::newRow("object at top") << QByteArray("{\"layouts\": []}") << QString() << QString();
+        QTest::newRow("truncated") << valid.chopped(10) << QString() << QString();
+        QTest::newRow("wrong type")
+            << QByteArray(valid).replace("\"name\":\"X\"", "\"name\":7") << QString() << QString();
+        QTest::newRow("deep nesting") << QByteArray(1000000, '[') << QString() << QString();
+        QTest::newRow("100 MB") << QByteArray() << QStringLiteral("sparse:104857600")
+                                << QStringLiteral("too large");
+        QTest::newRow("huge string")
+            << QByteArray("[\"") + QByteArray(60 << 20, 'a') + "\"]" << QString() << QString();
+    }
+    void refusedImportLeavesStoreUntouched() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        seed(
+            {makeLayout(QStringLiteral("Work"), {"A"}), makeLayout(QStringLiteral("Home"), {"B"})});
+        const auto before = storedBytes();
+        QString file = path;
+        if (path.isEmpty() || path.startsWith(QStringLiteral("sparse:"))) {
+            file = home_->filePath(QStringLiteral("import.json"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (path.isEmpty())
+                f.write(content);
+            else
+                QVERIFY(f.resize(path.mid(7).toLongLong()));
+        }
+        const Run run = tavorin({"import", file});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin import: Failed to import: ")),
+                 qPrintable(run.err.left(300)));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QCOMPARE(storedBytes(), before);
+    }
+
+    // A stored list that cannot be read is reported, not shown as an empty list, and kept.
+    void unreadableStoreIsReported_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("layouts") << QStringList{"layouts"};
+        QTest::newRow("export") << QStringList{"export", "out.json"};
+    }
+    void unreadableStoreIsReported() {
+        QFETCH(QStringList, args);
+        QVERIFY(Preferences(prefsPath()).setBytes(prefkeys::layouts, "[{\"id\": 1}]"));
+        const Run run = tavorin(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: the stored layouts could not be "
+                                                    "read")
+                                         .arg(args.first())),
+                 qPrintable(run.err));
+        QVERIFY(run.err.contains(home_->filePath(QStringLiteral("tavorin/layouts-unreadable-"))));
+        QCOMPARE(storedBytes(), std::optional<QByteArray>("[{\"id\": 1}]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
