@@ -88,20 +88,22 @@ QString jsonTypeName(const QJsonValue& value) {
 }
 
 JsonReader::JsonReader(const QJsonValue& value, JsonFailure& failure, QString rootName)
-    : value_(value), failure_(&failure), rootName_(std::move(rootName)) {}
+    : value_(value), object_(value_.toObject()), failure_(&failure),
+      rootName_(std::move(rootName)) {}
 
 JsonReader::JsonReader(const JsonReader* parent, QLatin1StringView key, QJsonValue value)
-    : value_(std::move(value)), failure_(parent->failure_), parent_(parent), key_(key) {}
+    : value_(std::move(value)), object_(value_.toObject()), failure_(parent->failure_),
+      parent_(parent), key_(key) {}
 
 JsonReader::JsonReader(const JsonReader* parent, const char* noun, qsizetype index,
                        QJsonValue value)
-    : value_(std::move(value)), failure_(parent->failure_), parent_(parent), noun_(noun),
-      index_(index) {}
+    : value_(std::move(value)), object_(value_.toObject()), failure_(parent->failure_),
+      parent_(parent), noun_(noun), index_(index) {}
 
 JsonReader JsonReader::at(QLatin1StringView key) const {
     if (failed() || !value_.isObject())
         return JsonReader(this, key, QJsonValue(QJsonValue::Undefined));
-    return JsonReader(this, key, value_.toObject().value(key));
+    return JsonReader(this, key, object_.value(key));
 }
 
 QString JsonReader::path() const {

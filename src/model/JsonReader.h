@@ -13,6 +13,7 @@
 #include "support/Timestamp.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QRectF>
@@ -117,6 +118,7 @@ private:
     std::optional<qint64> readInteger(qint64 min, qint64 max, const char* typeName) const;
 
     QJsonValue value_;
+    QJsonObject object_; // value_ as an object, if it is one: each at() would convert again
     JsonFailure* failure_;
     const JsonReader* parent_ = nullptr;
     QString rootName_;

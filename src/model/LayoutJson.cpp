@@ -1,11 +1,8 @@
 #include "model/LayoutJson.h"
 
 #include "model/JsonReader.h"
+#include "model/JsonTextWriter.h"
 #include "model/JsonWriter.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 #include <limits>
@@ -99,7 +96,8 @@ std::optional<QString> unwritableNumber(const Layout& layout) {
         return nonFinite(key("createdAt"), layout.createdAt.secondsSinceReference);
     if (!std::isfinite(layout.updatedAt.secondsSinceReference))
         return nonFinite(key("updatedAt"), layout.updatedAt.secondsSinceReference);
-    // QJsonValue holds integers as qint64; anything larger would be written rounded.
+    // Readers see integers through QJsonDocument, which holds them as qint64 at most: a larger
+    // value could be written but never read back exactly.
     if (layout.hotkeyModifiers &&
         *layout.hotkeyModifiers > quint64(std::numeric_limits<qint64>::max()))
         return key("hotkeyModifiers") +
@@ -117,67 +115,112 @@ std::optional<QString> unwritableNumber(const Layout& layout) {
     return std::nullopt;
 }
 
-QJsonObject monitorConfigurationJson(const MonitorConfiguration& c) {
-    QJsonObject o;
-    o.insert("displayCount"_L1, c.displayCount);
-    QJsonArray ids;
+// Fields in declaration order.
+void writeMonitorConfiguration(JsonTextWriter& w, const MonitorConfiguration& c) {
+    w.beginObject();
+    w.key("displayCount"_L1);
+    w.integer(c.displayCount);
+    w.key("displayIds"_L1);
+    w.beginArray();
     for (quint32 id : c.displayIds)
-        ids.append(qint64(id));
-    o.insert("displayIds"_L1, ids);
-    o.insert("description"_L1, c.description);
+        w.integer(id);
+    w.endArray();
+    w.key("description"_L1);
+    w.string(c.description);
     if (c.displayResolutions) {
-        QJsonArray list;
-        for (const DisplayResolution& r : *c.displayResolutions)
-            list.append(QJsonObject{{"width"_L1, r.width}, {"height"_L1, r.height}});
-        o.insert("displayResolutions"_L1, list);
+        w.key("displayResolutions"_L1);
+        w.beginArray();
+        for (const DisplayResolution& r : *c.displayResolutions) {
+            w.beginObject();
+            w.key("width"_L1);
+            w.integer(r.width);
+            w.key("height"_L1);
+            w.integer(r.height);
+            w.endObject();
+        }
+        w.endArray();
     }
-    if (c.displayNames)
-        o.insert("displayNames"_L1, QJsonArray::fromStringList(*c.displayNames));
-    return o;
+    if (c.displayNames) {
+        w.key("displayNames"_L1);
+        w.beginArray();
+        for (const QString& name : *c.displayNames)
+            w.string(name);
+        w.endArray();
+    }
+    w.endObject();
 }
 
-QJsonObject windowJson(const WindowInfo& w) {
-    QJsonObject o;
-    o.insert("id"_L1, uuidJson(w.id));
-    o.insert("appBundleId"_L1, w.appBundleId);
-    o.insert("appName"_L1, w.appName);
-    if (w.windowTitle)
-        o.insert("windowTitle"_L1, *w.windowTitle);
-    o.insert("frame"_L1, rectJson(w.frame));
-    o.insert("displayId"_L1, qint64(w.displayId));
-    o.insert("windowIndex"_L1, w.windowIndex);
-    o.insert("zIndex"_L1, w.zIndex);
-    o.insert("isMinimized"_L1, w.isMinimized);
-    if (w.isOtherSpace)
-        o.insert("isOtherSpace"_L1, *w.isOtherSpace);
-    return o;
+void writeWindow(JsonTextWriter& w, const WindowInfo& info) {
+    w.beginObject();
+    w.key("id"_L1);
+    w.uuid(info.id);
+    w.key("appBundleId"_L1);
+    w.string(info.appBundleId);
+    w.key("appName"_L1);
+    w.string(info.appName);
+    if (info.windowTitle) {
+        w.key("windowTitle"_L1);
+        w.string(*info.windowTitle);
+    }
+    w.key("frame"_L1);
+    w.rect(info.frame);
+    w.key("displayId"_L1);
+    w.integer(info.displayId);
+    w.key("windowIndex"_L1);
+    w.integer(info.windowIndex);
+    w.key("zIndex"_L1);
+    w.integer(info.zIndex);
+    w.key("isMinimized"_L1);
+    w.boolean(info.isMinimized);
+    if (info.isOtherSpace) {
+        w.key("isOtherSpace"_L1);
+        w.boolean(*info.isOtherSpace);
+    }
+    w.endObject();
 }
 
-QJsonObject layoutJson(const Layout& l) {
-    QJsonObject o;
-    o.insert("id"_L1, uuidJson(l.id));
-    o.insert("name"_L1, l.name);
-    o.insert("icon"_L1, l.icon);
-    if (l.hotkey)
-        o.insert("hotkey"_L1, *l.hotkey);
-    if (l.hotkeyModifiers)
-        o.insert("hotkeyModifiers"_L1, qint64(*l.hotkeyModifiers));
-    if (l.hotkeyKeyCode)
-        o.insert("hotkeyKeyCode"_L1, qint64(*l.hotkeyKeyCode));
-    o.insert("createdAt"_L1, l.createdAt.secondsSinceReference);
-    o.insert("updatedAt"_L1, l.updatedAt.secondsSinceReference);
-    o.insert("monitorConfig"_L1, monitorConfigurationJson(l.monitorConfig));
-    QJsonArray windows;
-    for (const WindowInfo& w : l.windows)
-        windows.append(windowJson(w));
-    o.insert("windows"_L1, windows);
+void writeLayout(JsonTextWriter& w, const Layout& l) {
+    w.beginObject();
+    w.key("id"_L1);
+    w.uuid(l.id);
+    w.key("name"_L1);
+    w.string(l.name);
+    w.key("icon"_L1);
+    w.string(l.icon);
+    if (l.hotkey) {
+        w.key("hotkey"_L1);
+        w.string(*l.hotkey);
+    }
+    if (l.hotkeyModifiers) {
+        w.key("hotkeyModifiers"_L1);
+        w.integer(qint64(*l.hotkeyModifiers)); // range checked before writing
+    }
+    if (l.hotkeyKeyCode) {
+        w.key("hotkeyKeyCode"_L1);
+        w.integer(*l.hotkeyKeyCode);
+    }
+    w.key("createdAt"_L1);
+    w.number(l.createdAt.secondsSinceReference);
+    w.key("updatedAt"_L1);
+    w.number(l.updatedAt.secondsSinceReference);
+    w.key("monitorConfig"_L1);
+    writeMonitorConfiguration(w, l.monitorConfig);
+    w.key("windows"_L1);
+    w.beginArray();
+    for (const WindowInfo& info : l.windows)
+        writeWindow(w, info);
+    w.endArray();
     if (l.excludedAppBundleIds) {
         // Sorted so that equal sets give equal bytes.
         QStringList ids(l.excludedAppBundleIds->begin(), l.excludedAppBundleIds->end());
         ids.sort();
-        o.insert("excludedAppBundleIds"_L1, QJsonArray::fromStringList(ids));
+        w.key("excludedAppBundleIds"_L1);
+        w.beginArray();
+        for (const QString& id : ids)
+            w.string(id);
+        w.endArray();
     }
-    return o;
+    w.endObject();
 }
 
 } // namespace
@@ -213,15 +256,18 @@ LayoutsDecoding decodeLayouts(QByteArrayView json) {
 
 LayoutsEncoding encodeLayouts(const std::vector<Layout>& layouts) {
     LayoutsEncoding result;
-    QJsonArray array;
     for (size_t i = 0; i < layouts.size(); ++i) {
         if (const auto problem = unwritableNumber(layouts[i])) {
             result.error = QStringLiteral("layout %1, %2").arg(i).arg(*problem);
             return result;
         }
-        array.append(layoutJson(layouts[i]));
     }
-    result.bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    JsonTextWriter writer(qsizetype(layouts.size()) * 6000);
+    writer.beginArray();
+    for (const Layout& layout : layouts)
+        writeLayout(writer, layout);
+    writer.endArray();
+    result.bytes = writer.take();
     result.ok = true;
     return result;
 }
