@@ -17,18 +17,25 @@ namespace tavorin {
 class AppState;
 class Clock;
 
+// What one run of applyLayout did with the saved windows it acted on.
+struct ApplySummary {
+    int placed = 0;         // written to their saved frame and state
+    int alreadyCorrect = 0; // left alone: already where and as they were saved
+    int notFound = 0;       // no live window to put there, even after the retry
+};
+
 class LayoutEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isApplyingLayout READ isApplyingLayout NOTIFY isApplyingLayoutChanged)
-    Q_PROPERTY(QString applyingLayoutName READ applyingLayoutNameText NOTIFY applyingLayoutNameChanged)
+    Q_PROPERTY(
+        QString applyingLayoutName READ applyingLayoutNameText NOTIFY applyingLayoutNameChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
 
 public:
     static constexpr double positionTolerance = 5.0;
 
     // `store` may be null where no layout store exists (the end of a run then records nothing).
-    LayoutEngine(Platform platform, AppState* store, const Clock& clock,
-                 QObject* parent = nullptr);
+    LayoutEngine(Platform platform, AppState* store, const Clock& clock, QObject* parent = nullptr);
 
     // Capture (LayoutCapture.cpp).
     std::optional<Layout> captureCurrentLayout(const QString& name, const QString& icon);
@@ -40,8 +47,8 @@ public:
     std::map<QUuid, WindowId> matchWindows(const std::vector<WindowInfo>& saved,
                                            const std::vector<WindowId>& live);
 
-    // Application (LayoutApplication.cpp).
-    QCoro::Task<> applyLayout(Layout layout, bool launchApps);
+    // Application (LayoutApplication.cpp). `summary`, when given, must outlive the run.
+    QCoro::Task<> applyLayout(Layout layout, bool launchApps, ApplySummary* summary = nullptr);
     QCoro::Task<> positionWindow(WindowInfo saved, WindowId window);
     QCoro::Task<> launchApp(QString bundleId);
     QCoro::Task<bool> waitForAppWindow(QString bundleId, QString appName, double timeoutSeconds);
@@ -52,12 +59,23 @@ public:
     QString applyingLayoutNameText() const { return applyingLayoutName_.value_or(QString()); }
     QString lastErrorText() const { return lastError_.value_or(QString()); }
 
+    // Every fixed wait of a run lasts its nominal duration times `scale` (1 in production;
+    // tests shorten the waits). Log lines keep the nominal figures.
+    void setWaitScale(double scale) { waitScale_ = scale; }
+    // Nominal seconds of all fixed waits made so far, for benchmarks.
+    double fixedWaitSeconds() const { return fixedWaitSeconds_; }
+
 Q_SIGNALS:
     void isApplyingLayoutChanged();
     void applyingLayoutNameChanged();
     void lastErrorChanged();
 
 private:
+    enum class Placement { Placed, AlreadyCorrect };
+    QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window);
+    QCoro::Task<> wait(double seconds);
+    std::optional<RunningApplication> firstRunningApplication(const QString& bundleId);
+
     void setApplyingLayout(bool applying);
     void setApplyingLayoutName(std::optional<QString> name);
     void setLastError(std::optional<QString> error);
@@ -68,6 +86,8 @@ private:
     bool isApplyingLayout_ = false;
     std::optional<QString> applyingLayoutName_;
     std::optional<QString> lastError_;
+    double waitScale_ = 1.0;
+    double fixedWaitSeconds_ = 0;
 };
 
 } // namespace tavorin

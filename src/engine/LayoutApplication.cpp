@@ -1,0 +1,369 @@
+// Puts a layout's windows back: launches what is missing, pairs and places each application's
+// windows back to front, retries what could not be placed, and raises the front-most
+// application last. Every wait suspends the run so the event loop stays live.
+#include "engine/LayoutEngine.h"
+
+#include "platform/AppLauncher.h"
+#include "store/AppState.h"
+#include "support/Log.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace tavorin {
+
+namespace {
+
+// The fixed waits of a run, in seconds.
+constexpr double afterLaunchWait = 1.0;
+constexpr double windowPollInterval = 0.5;
+constexpr double launchedWindowTimeout = 10.0;
+constexpr double afterUnhideWait = 0.3;
+constexpr double afterActivationForWindowsWait = 0.5;
+constexpr double afterActivationForStackingWait = 0.1;
+constexpr double afterRestoreWait = 0.3;
+constexpr double beforeRetryWait = 1.0;
+
+const QString prefix = QStringLiteral("LayoutEngine: ");
+
+// One application of the layout and its saved windows, in layout order.
+struct AppGroup {
+    QString bundleId;
+    QString name;
+    std::vector<WindowInfo> windows;
+};
+
+// Groups windows by application, applications in order of first appearance.
+std::vector<AppGroup> groupByApplication(const std::vector<WindowInfo>& windows) {
+    std::vector<AppGroup> groups;
+    for (const WindowInfo& window : windows) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const AppGroup& group) {
+            return group.bundleId == window.appBundleId;
+        });
+        if (it == groups.end())
+            groups.push_back({window.appBundleId, window.appName, {window}});
+        else
+            it->windows.push_back(window);
+    }
+    return groups;
+}
+
+QString integer(double value) {
+    return QString::number(static_cast<qint64>(std::trunc(value)));
+}
+
+QString frameText(const QRectF& frame) {
+    return QStringLiteral("(") + integer(frame.x()) + u',' + integer(frame.y()) +
+           QStringLiteral(") ") + integer(frame.width()) + u'x' + integer(frame.height());
+}
+
+QString appTag(const QString& appName) {
+    return prefix + u'[' + appName + QStringLiteral("] ");
+}
+
+QString titleOrUntitled(const WindowInfo& window) {
+    return window.windowTitle.value_or(QStringLiteral("untitled"));
+}
+
+bool isFinite(const QRectF& frame) {
+    return std::isfinite(frame.x()) && std::isfinite(frame.y()) && std::isfinite(frame.width()) &&
+           std::isfinite(frame.height());
+}
+
+bool hasWindows(const WindowRead<std::vector<WindowId>>& read) {
+    return read.ok() && !read.value->empty();
+}
+
+} // namespace
+
+QCoro::Task<> LayoutEngine::wait(double seconds) {
+    fixedWaitSeconds_ += seconds;
+    const auto scaled = std::chrono::duration<double, std::milli>(seconds * waitScale_);
+    co_await QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
+}
+
+std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QString& bundleId) {
+    for (const RunningApplication& app : platform_.windows->runningApplications()) {
+        if (app.bundleIdentifier == bundleId)
+            return app;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySummary* summary) {
+    ApplySummary counts;
+    const std::vector<WindowInfo> included = layout.includedWindows();
+    logLine(prefix + QStringLiteral("========== APPLYING LAYOUT '") + layout.name +
+            QStringLiteral("' =========="));
+    logLine(prefix + QStringLiteral("Layout has ") + QString::number(layout.windows.size()) +
+            QStringLiteral(" windows across ") + QString::number(layout.appNames().size()) +
+            QStringLiteral(" apps (") + QString::number(layout.windows.size() - included.size()) +
+            QStringLiteral(" excluded)"));
+    setApplyingLayout(true);
+    setApplyingLayoutName(layout.name);
+    setLastError(std::nullopt);
+
+    // Running check.
+    const std::vector<AppGroup> apps = groupByApplication(included);
+    std::vector<const AppGroup*> notRunning;
+    for (const AppGroup& app : apps) {
+        if (firstRunningApplication(app.bundleId)) {
+            logLine(prefix + QStringLiteral("App '") + app.name +
+                    QStringLiteral("' is already running"));
+        } else {
+            logLine(prefix + QStringLiteral("App '") + app.name +
+                    QStringLiteral("' is NOT running - will launch"));
+            notRunning.push_back(&app);
+        }
+    }
+
+    // Launch what is missing and give each launched application time to show a window.
+    if (launchApps && !notRunning.empty()) {
+        logLine(prefix + QStringLiteral("Launching ") + QString::number(notRunning.size()) +
+                QStringLiteral(" apps..."));
+        for (const AppGroup* app : notRunning)
+            co_await launchApp(app->bundleId);
+        co_await wait(afterLaunchWait);
+        for (const AppGroup* app : notRunning)
+            co_await waitForAppWindow(app->bundleId, app->name, launchedWindowTimeout);
+    }
+
+    logLine(prefix + QStringLiteral("Unhiding all apps..."));
+    for (const AppGroup& app : apps) {
+        if (auto running = firstRunningApplication(app.bundleId))
+            platform_.windows->unhideApplication(running->processIdentifier);
+    }
+    co_await wait(afterUnhideWait);
+
+    // First placement pass, back to front: the application of the front-most saved window
+    // comes last, applications with only minimised windows first.
+    logLine(prefix + QStringLiteral("Positioning windows sequentially by app..."));
+    std::optional<qint64> zFloor;
+    for (const WindowInfo& window : included) {
+        if (!window.isMinimized && (!zFloor || window.zIndex < *zFloor))
+            zFloor = window.zIndex;
+    }
+    std::optional<WindowInfo> frontWindow;
+    for (const WindowInfo& window : included) {
+        if (!window.isMinimized && window.zIndex == zFloor.value_or(0)) {
+            frontWindow = window;
+            break;
+        }
+    }
+    auto stackingKey = [](const AppGroup& app) {
+        qint64 key = std::numeric_limits<qint64>::max();
+        for (const WindowInfo& window : app.windows) {
+            if (!window.isMinimized)
+                key = std::min(key, window.zIndex);
+        }
+        return key;
+    };
+    std::vector<const AppGroup*> placementOrder;
+    for (const AppGroup& app : apps)
+        placementOrder.push_back(&app);
+    std::stable_sort(
+        placementOrder.begin(), placementOrder.end(),
+        [&](const AppGroup* a, const AppGroup* b) { return stackingKey(*a) > stackingKey(*b); });
+
+    std::vector<WindowInfo> retry;
+    auto placeAndCount = [&](WindowInfo saved, WindowId window) -> QCoro::Task<> {
+        const Placement placement = co_await placeWindow(std::move(saved), window);
+        if (placement == Placement::AlreadyCorrect)
+            ++counts.alreadyCorrect;
+        else
+            ++counts.placed;
+    };
+
+    for (const AppGroup* app : placementOrder) {
+        const auto running = firstRunningApplication(app->bundleId);
+        if (!running) {
+            logLine(prefix + QStringLiteral("App not running: ") + app->bundleId);
+            retry.insert(retry.end(), app->windows.begin(), app->windows.end());
+            continue;
+        }
+        const qint32 pid = running->processIdentifier;
+        auto live = platform_.windows->applicationWindows(pid);
+        if (!hasWindows(live)) {
+            logLine(appTag(app->name) +
+                    QStringLiteral("AX windows not accessible, activating once..."));
+            platform_.windows->activateApplication(pid);
+            co_await wait(afterActivationForWindowsWait);
+            live = platform_.windows->applicationWindows(pid);
+        }
+        if (!hasWindows(live)) {
+            logLine(appTag(app->name) + QStringLiteral("No AX windows available, skipping"));
+            retry.insert(retry.end(), app->windows.begin(), app->windows.end());
+            continue;
+        }
+
+        const std::map<QUuid, WindowId> pairs = matchWindows(app->windows, *live.value);
+        for (const WindowInfo& saved : app->windows) {
+            const auto pair = pairs.find(saved.id);
+            if (pair != pairs.end()) {
+                co_await placeAndCount(saved, pair->second);
+            } else {
+                logLine(appTag(app->name) + QStringLiteral("No match for '") +
+                        titleOrUntitled(saved) + QStringLiteral("' (index ") +
+                        QString::number(saved.windowIndex) + QStringLiteral(") - skipping"));
+                retry.push_back(saved);
+            }
+        }
+
+        const bool anyVisible = std::any_of(app->windows.begin(), app->windows.end(),
+                                            [](const WindowInfo& w) { return !w.isMinimized; });
+        if (anyVisible) {
+            platform_.windows->activateApplication(pid);
+            co_await wait(afterActivationForStackingWait);
+            logLine(prefix + QStringLiteral("Activated ") + app->name +
+                    QStringLiteral(" for z-order"));
+        }
+    }
+
+    // One more try for what was not placed, against each application's windows as they are now.
+    if (!retry.empty()) {
+        logLine(prefix + QString::number(retry.size()) +
+                QStringLiteral(" window(s) need retry, waiting 1s..."));
+        co_await wait(beforeRetryWait);
+        for (const AppGroup& group : groupByApplication(retry)) {
+            const auto running = firstRunningApplication(group.bundleId);
+            const auto live =
+                running ? platform_.windows->applicationWindows(running->processIdentifier)
+                        : WindowRead<std::vector<WindowId>>{};
+            if (!running || !hasWindows(live)) {
+                counts.notFound += static_cast<int>(group.windows.size());
+                continue;
+            }
+            const std::map<QUuid, WindowId> pairs = matchWindows(group.windows, *live.value);
+            for (const WindowInfo& saved : group.windows) {
+                const auto pair = pairs.find(saved.id);
+                if (pair == pairs.end()) {
+                    ++counts.notFound;
+                    continue;
+                }
+                co_await placeAndCount(saved, pair->second);
+                logLine(prefix + QStringLiteral("Retry succeeded for ") + saved.appName);
+            }
+        }
+    }
+
+    if (frontWindow && !frontWindow->isMinimized) {
+        if (auto running = firstRunningApplication(frontWindow->appBundleId)) {
+            platform_.windows->activateApplication(running->processIdentifier);
+            logLine(prefix + QStringLiteral("Final raise of frontmost app '") +
+                    frontWindow->appName + u'\'');
+        }
+    }
+
+    if (store_)
+        store_->setLastAppliedLayoutId(layout.id);
+    setApplyingLayout(false);
+    setApplyingLayoutName(std::nullopt);
+    logLine(prefix + QStringLiteral("========== FINISHED APPLYING LAYOUT '") + layout.name +
+            QStringLiteral("' =========="));
+    if (summary)
+        *summary = counts;
+}
+
+QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
+    co_await placeWindow(std::move(saved), window);
+}
+
+QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved, WindowId window) {
+    const QString tag = appTag(saved.appName);
+    const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
+    const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
+    if (saved.isMinimized && currentlyMinimized) {
+        logLine(tag + QStringLiteral("Already minimized - skipping"));
+        co_return Placement::AlreadyCorrect;
+    }
+    const bool restore = currentlyMinimized && !saved.isMinimized;
+
+    const QRectF current = readWindowFrame(window);
+    const QRectF& target = saved.frame;
+    const double dx = current.x() - target.x();
+    const double dy = current.y() - target.y();
+    const double dw = current.width() - target.width();
+    const double dh = current.height() - target.height();
+    const bool positionCorrect =
+        std::abs(dx) <= positionTolerance && std::abs(dy) <= positionTolerance;
+    const bool sizeCorrect = std::abs(dw) <= positionTolerance && std::abs(dh) <= positionTolerance;
+    if (positionCorrect && sizeCorrect && !saved.isMinimized && !currentlyMinimized) {
+        logLine(tag + QStringLiteral("Already correct at (") + integer(current.x()) + u',' +
+                integer(current.y()) + u' ' + integer(current.width()) + u'x' +
+                integer(current.height()) + QStringLiteral(") - skipping"));
+        co_return Placement::AlreadyCorrect;
+    }
+
+    logLine(tag + u'\'' + titleOrUntitled(saved) + QStringLiteral("' needs repositioning"));
+    logLine(prefix + QStringLiteral("  Current: ") + frameText(current));
+    logLine(prefix + QStringLiteral("  Target:  ") + frameText(target));
+    logLine(prefix + QStringLiteral("  Delta:   x=") + integer(dx) + QStringLiteral(" y=") +
+            integer(dy) + QStringLiteral(" w=") + integer(dw) + QStringLiteral(" h=") +
+            integer(dh));
+
+    if (restore) {
+        platform_.windows->setWindowMinimized(window, false);
+        co_await wait(afterRestoreWait);
+    }
+    // A frame that cannot be expressed as a window geometry is not written.
+    if (isFinite(target))
+        co_await platform_.windows->setWindowFrame(window, target);
+    if (!saved.isMinimized)
+        platform_.windows->raiseWindow(window);
+    else
+        platform_.windows->setWindowMinimized(window, true);
+    co_return Placement::Placed;
+}
+
+QCoro::Task<> LayoutEngine::launchApp(QString bundleId) {
+    const std::optional<QString> location =
+        platform_.launcher ? platform_.launcher->applicationLocation(bundleId) : std::nullopt;
+    if (!location) {
+        logLine(prefix + QStringLiteral("Could not find app URL for ") + bundleId);
+        co_return;
+    }
+    const std::optional<QString> error = co_await platform_.launcher->launch(*location);
+    if (!error)
+        logLine(prefix + QStringLiteral("Successfully launched ") + bundleId);
+    else
+        logLine(prefix + QStringLiteral("Failed to launch ") + bundleId + QStringLiteral(" - ") +
+                *error);
+}
+
+QCoro::Task<bool> LayoutEngine::waitForAppWindow(QString bundleId, QString appName,
+                                                 double timeoutSeconds) {
+    QElapsedTimer started;
+    started.start();
+    // Elapsed time in the run's nominal seconds, so shortened test waits read the same.
+    auto elapsedSeconds = [&] {
+        const double scale = waitScale_ > 0 ? waitScale_ : 1.0;
+        return static_cast<double>(started.nsecsElapsed()) / 1e9 / scale;
+    };
+    logLine(prefix + QStringLiteral("Waiting for ") + appName +
+            QStringLiteral(" to create window (timeout: ") +
+            QString::number(static_cast<qint64>(timeoutSeconds)) + QStringLiteral("s)..."));
+    for (;;) {
+        if (!(elapsedSeconds() < timeoutSeconds)) {
+            logLine(prefix + QStringLiteral("Timeout waiting for ") + appName +
+                    QStringLiteral(" to create window"));
+            co_return false;
+        }
+        if (auto running = firstRunningApplication(bundleId)) {
+            const auto live = platform_.windows->applicationWindows(running->processIdentifier);
+            if (hasWindows(live)) {
+                logLine(prefix + appName + QStringLiteral(" has ") +
+                        QString::number(live.value->size()) + QStringLiteral(" window(s) after ") +
+                        QString::asprintf("%.1f", elapsedSeconds()) + u's');
+                co_return true;
+            }
+        }
+        co_await wait(windowPollInterval);
+    }
+}
+
+} // namespace tavorin

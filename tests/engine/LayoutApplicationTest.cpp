@@ -1,0 +1,543 @@
+// Applying layouts on the simulated desktop: order of placement and activation, the
+// tolerance rule, minimised windows, retries, launching, and runs that overlap or lose
+// windows while they wait.
+#include "engine/LayoutEngine.h"
+#include "platform/sim/SimDesktop.h"
+#include "store/AppState.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace tavorin;
+
+namespace {
+
+const QString appP = QStringLiteral("org.example.P");
+const QString appQ = QStringLiteral("org.example.Q");
+const QString appR = QStringLiteral("org.example.R");
+
+WindowInfo saved(const QString& bundleId, const QString& title, QRectF frame, qint64 zIndex,
+                 bool minimized = false, qint64 windowIndex = 0) {
+    WindowInfo info;
+    info.id = QUuid::createUuid();
+    info.appBundleId = bundleId;
+    info.appName = bundleId.section(u'.', -1); // "P", "Q", "R"
+    info.windowTitle = title;
+    info.frame = frame;
+    info.windowIndex = windowIndex;
+    info.zIndex = zIndex;
+    info.isMinimized = minimized;
+    return info;
+}
+
+Layout layoutOf(std::vector<WindowInfo> windows, const QString& name = QStringLiteral("Work")) {
+    Layout layout;
+    layout.id = QUuid::createUuid();
+    layout.name = name;
+    layout.windows = std::move(windows);
+    return layout;
+}
+
+QStringList withPrefix(const QStringList& lines, const QString& prefix) {
+    QStringList kept;
+    for (const QString& line : lines) {
+        if (line.startsWith(prefix))
+            kept << line;
+    }
+    return kept;
+}
+
+// Calls `react` for every log line while it lives.
+class OnLogLine {
+public:
+    explicit OnLogLine(LogSink::Listener react)
+        : token_(LogSink::instance().addListener(std::move(react))) {}
+    ~OnLogLine() { LogSink::instance().removeListener(token_); }
+
+private:
+    int token_;
+};
+
+// One simulated desktop and an engine over it, with the fixed waits shortened.
+struct Bench {
+    SimDesktop desktop;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    LayoutEngine engine{Platform{&desktop, &desktop, &desktop, &desktop}, nullptr, clock};
+    LogCapture log;
+
+    Bench() { engine.setWaitScale(0.01); }
+
+    qint32 app(const QString& bundleId) {
+        return desktop.addApplication({.bundleId = bundleId, .name = bundleId.section(u'.', -1)});
+    }
+    WindowId window(qint32 pid, const QString& title, QRectF frame, bool minimized = false) {
+        return desktop.addWindow(
+            {.pid = pid, .title = title, .frame = frame, .minimized = minimized});
+    }
+    ApplySummary apply(const Layout& layout, bool launchApps = true) {
+        ApplySummary summary;
+        QCoro::waitFor(engine.applyLayout(layout, launchApps, &summary));
+        return summary;
+    }
+    QStringList events(const QString& kind) const {
+        return withPrefix(desktop.eventTexts(), kind + u' ');
+    }
+    QRectF frameOf(WindowId id) { return desktop.window(id)->frame; }
+};
+
+const QRectF target(100, 50, 640, 480);
+const QRectF elsewhere(900, 700, 500, 400);
+
+} // namespace
+
+class LayoutApplicationTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneWindowRunLogsEveryStepExactly() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "Main", elsewhere);
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}, "Desk"));
+
+        const QString e = QStringLiteral("LayoutEngine: ");
+        QCOMPARE(b.log.lines(),
+                 (QStringList{e + "========== APPLYING LAYOUT 'Desk' ==========",
+                              e + "Layout has 1 windows across 1 apps (0 excluded)",
+                              e + "App 'P' is already running", e + "Unhiding all apps...",
+                              e + "Positioning windows sequentially by app...",
+                              e + "[P] Matched 'Main' by exact title at index 0",
+                              e + "[P] 'Main' needs repositioning",
+                              e + "  Current: (900,700) 500x400", e + "  Target:  (100,50) 640x480",
+                              e + "  Delta:   x=800 y=650 w=-140 h=-80",
+                              e + "Activated P for z-order", e + "Final raise of frontmost app 'P'",
+                              e + "========== FINISHED APPLYING LAYOUT 'Desk' =========="}));
+        QCOMPARE(b.frameOf(w), target);
+        QCOMPARE(
+            b.desktop.eventTexts(),
+            (QStringList{QStringLiteral("unhide %1").arg(p),
+                         QStringLiteral("frame %1 100,50 640x480").arg(w),
+                         QStringLiteral("raise %1").arg(w), QStringLiteral("activate %1").arg(p),
+                         QStringLiteral("activate %1").arg(p)}));
+        QCOMPARE(b.engine.fixedWaitSeconds(), 0.3 + 0.1); // after unhiding, after activating
+    }
+
+    void placesApplicationsBackToFront() {
+        // P holds the front-most window, Q the next visible one, R only minimised windows.
+        Bench b;
+        const qint32 p = b.app(appP);
+        const qint32 q = b.app(appQ);
+        const qint32 r = b.app(appR);
+        const WindowId pw = b.window(p, "p", elsewhere);
+        const WindowId qw = b.window(q, "q", elsewhere);
+        const WindowId rw = b.window(r, "r", elsewhere);
+        b.apply(layoutOf({saved(appP, "p", target, 0), saved(appQ, "q", target, 2),
+                          saved(appR, "r", target, 1, true)}));
+
+        QCOMPARE(b.events("frame"),
+                 (QStringList{QStringLiteral("frame %1 100,50 640x480").arg(rw),
+                              QStringLiteral("frame %1 100,50 640x480").arg(qw),
+                              QStringLiteral("frame %1 100,50 640x480").arg(pw)}));
+        QCOMPARE(b.events("activate"), (QStringList{QStringLiteral("activate %1").arg(q),
+                                                    QStringLiteral("activate %1").arg(p),
+                                                    QStringLiteral("activate %1").arg(p)}));
+        QVERIFY(b.desktop.window(rw)->minimized);
+        QCOMPARE(b.desktop.stacking().front(), pw);
+        QVERIFY(b.log.contains("LayoutEngine: Final raise of frontmost app 'P'"));
+    }
+
+    void toleranceRule_data() {
+        QTest::addColumn<QRectF>("live");
+        QTest::addColumn<bool>("rewritten");
+        QTest::addColumn<QString>("correctLine");
+        const QString p = QStringLiteral("LayoutEngine: [P] Already correct at (");
+        QTest::newRow("5.0 off everywhere")
+            << target.adjusted(5, -5, 10, 0) << false << p + "105,45 645x485) - skipping";
+        QTest::newRow("fractions print truncated")
+            << target.adjusted(-0.5, 4.9, 0, 0) << false << p + "99,54 640x475) - skipping";
+        QTest::newRow("x 5.5") << target.translated(5.5, 0) << true << QString();
+        QTest::newRow("y -5.5") << target.translated(0, -5.5) << true << QString();
+        QTest::newRow("width 5.5") << target.adjusted(0, 0, 5.5, 0) << true << QString();
+        QTest::newRow("height -5.5") << target.adjusted(0, 0, 0, -5.5) << true << QString();
+    }
+    void toleranceRule() {
+        QFETCH(QRectF, live);
+        QFETCH(bool, rewritten);
+        QFETCH(QString, correctLine);
+        Bench b;
+        const WindowId w = b.window(b.app(appP), "Main", live);
+        const ApplySummary summary = b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+
+        QCOMPARE(b.events("frame").size(), rewritten ? 1 : 0);
+        QCOMPARE(b.events("raise").size(), rewritten ? 1 : 0);
+        QCOMPARE(b.frameOf(w), rewritten ? target : live);
+        QCOMPARE(b.log.contains(correctLine), !rewritten);
+        QCOMPARE(summary.placed, rewritten ? 1 : 0);
+        QCOMPARE(summary.alreadyCorrect, rewritten ? 0 : 1);
+    }
+
+    void minimisedStates_data() {
+        QTest::addColumn<bool>("savedMinimized");
+        QTest::addColumn<bool>("liveMinimized");
+        QTest::addColumn<QRectF>("live");
+        QTest::addColumn<QStringList>("windowEvents"); // %1 is the window
+        QTest::addColumn<double>("restoreWait");
+        QTest::newRow("saved minimised, live visible")
+            << true << false << elsewhere
+            << QStringList{"frame %1 100,50 640x480", "minimize %1 true"} << 0.0;
+        QTest::newRow("saved minimised, already minimised: frame not even checked")
+            << true << true << elsewhere << QStringList{} << 0.0;
+        QTest::newRow("saved visible, live minimised: restored, then moved and raised")
+            << false << true << elsewhere
+            << QStringList{"minimize %1 false", "frame %1 100,50 640x480", "raise %1"} << 0.3;
+        QTest::newRow("saved visible, live minimised in place: still restored")
+            << false << true << target
+            << QStringList{"minimize %1 false", "frame %1 100,50 640x480", "raise %1"} << 0.3;
+    }
+    void minimisedStates() {
+        QFETCH(bool, savedMinimized);
+        QFETCH(bool, liveMinimized);
+        QFETCH(QRectF, live);
+        QFETCH(QStringList, windowEvents);
+        QFETCH(double, restoreWait);
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "Main", live, liveMinimized);
+        b.apply(layoutOf({saved(appP, "Main", target, 0, savedMinimized)}));
+
+        QStringList expected;
+        for (const QString& e : windowEvents)
+            expected << e.arg(w);
+        QStringList actual = b.desktop.eventTexts();
+        actual.removeIf(
+            [](const QString& e) { return e.startsWith("unhide ") || e.startsWith("activate "); });
+        QCOMPARE(actual, expected);
+        QCOMPARE(b.desktop.window(w)->minimized, savedMinimized);
+        QCOMPARE(b.log.contains("LayoutEngine: [P] Already minimized - skipping"),
+                 savedMinimized && liveMinimized);
+        // An application with only minimised windows is neither activated nor raised last.
+        QCOMPARE(b.events("activate").size(), savedMinimized ? 0 : 2);
+        const double activationWait = savedMinimized ? 0.0 : 0.1;
+        QCOMPARE(b.engine.fixedWaitSeconds(), 0.3 + activationWait + restoreWait);
+    }
+
+    void emptyAndFullyExcludedLayoutsStillFinish_data() {
+        QTest::addColumn<bool>("excludeAll");
+        QTest::newRow("no windows") << false;
+        QTest::newRow("every window excluded") << true;
+    }
+    void emptyAndFullyExcludedLayoutsStillFinish() {
+        QFETCH(bool, excludeAll);
+        Bench b;
+        Layout layout = layoutOf({}, "Empty");
+        if (excludeAll) {
+            layout.windows = {saved(appP, "p", target, 0), saved(appQ, "q", target, 1)};
+            layout.excludedAppBundleIds = QSet<QString>{appP, appQ};
+        }
+        b.apply(layout);
+        const QString e = QStringLiteral("LayoutEngine: ");
+        QCOMPARE(b.log.lines(),
+                 (QStringList{e + "========== APPLYING LAYOUT 'Empty' ==========",
+                              excludeAll ? e + "Layout has 2 windows across 2 apps (2 excluded)"
+                                         : e + "Layout has 0 windows across 0 apps (0 excluded)",
+                              e + "Unhiding all apps...",
+                              e + "Positioning windows sequentially by app...",
+                              e + "========== FINISHED APPLYING LAYOUT 'Empty' =========="}));
+        QCOMPARE(b.engine.fixedWaitSeconds(), 0.3);
+        QVERIFY(b.desktop.events().empty()); // nothing launched either
+    }
+
+    void excludedApplicationsAreLeftAlone() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const qint32 q = b.app(appQ);
+        const WindowId pw = b.window(p, "p", elsewhere);
+        const WindowId qw = b.window(q, "q", elsewhere);
+        b.desktop.installApplication({.bundleId = appR, .location = "/apps/R", .name = "R"});
+        Layout layout = layoutOf({saved(appP, "p", target, 0), saved(appQ, "q", target, 1),
+                                  saved(appR, "r", target, 2)});
+        layout.excludedAppBundleIds = QSet<QString>{appQ, appR};
+        b.apply(layout);
+
+        QVERIFY(b.log.contains("LayoutEngine: Layout has 3 windows across 3 apps (2 excluded)"));
+        QCOMPARE(b.frameOf(pw), target);
+        QCOMPARE(b.frameOf(qw), elsewhere);
+        QCOMPARE(b.desktop.eventTexts().filter(QString::number(q)), QStringList{});
+        QCOMPARE(b.events("launch"), QStringList{});
+    }
+
+    void allMinimisedLayoutHasNoFinalRaise() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        b.window(p, "a", elsewhere);
+        b.window(p, "b", elsewhere);
+        b.apply(layoutOf({saved(appP, "a", target, 0, true), saved(appP, "b", target, 1, true)}));
+        QCOMPARE(b.events("activate"), QStringList{});
+        QCOMPARE(b.events("raise"), QStringList{});
+        QVERIFY(!b.log.containsPrefix("LayoutEngine: Final raise"));
+    }
+
+    void applicationWithoutWindowsIsActivatedOnceThenRetried() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        b.apply(layoutOf({saved(appP, "a", target, 0), saved(appP, "b", target, 1)}));
+        const QString e = QStringLiteral("LayoutEngine: ");
+        const QStringList lines = b.log.lines();
+        const int from = lines.indexOf(e + "Positioning windows sequentially by app...");
+        QCOMPARE(lines.mid(from + 1),
+                 (QStringList{e + "[P] AX windows not accessible, activating once...",
+                              e + "[P] No AX windows available, skipping",
+                              e + "2 window(s) need retry, waiting 1s...",
+                              e + "Final raise of frontmost app 'P'",
+                              e + "========== FINISHED APPLYING LAYOUT 'Work' =========="}));
+        QCOMPARE(b.events("activate"), (QStringList{QStringLiteral("activate %1").arg(p),
+                                                    QStringLiteral("activate %1").arg(p)}));
+        QCOMPARE(b.engine.fixedWaitSeconds(), 0.3 + 0.5 + 1.0);
+    }
+
+    void unreadableWindowListsMoveNothing() {
+        // Without the permission to read windows, every application is activated once and
+        // skipped; the final raise still happens.
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "p", elsewhere);
+        b.desktop.application(p)->windowsError = WindowReadFailure;
+        const ApplySummary summary = b.apply(layoutOf({saved(appP, "p", target, 0)}));
+        QCOMPARE(b.frameOf(w), elsewhere);
+        QCOMPARE(b.events("activate").size(), 2);
+        QCOMPARE(summary.notFound, 1);
+        QVERIFY(b.log.contains("LayoutEngine: Final raise of frontmost app 'P'"));
+    }
+
+    void retryPlacesWindowsThatAppearedMeanwhile() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        WindowId late = 0;
+        // The window opens while the run waits before its retry pass.
+        const OnLogLine openLate([&](const QString& line) {
+            if (line.endsWith("need retry, waiting 1s..."))
+                QTimer::singleShot(0, [&] { late = b.window(p, "late", elsewhere); });
+        });
+        const ApplySummary summary = b.apply(layoutOf({saved(appP, "late", target, 0)}));
+        QVERIFY(late != 0);
+        QCOMPARE(b.frameOf(late), target);
+        QVERIFY(b.log.contains("LayoutEngine: Retry succeeded for P"));
+        QCOMPARE(summary.placed, 1);
+        QCOMPARE(summary.notFound, 0);
+    }
+
+    void retryMayReuseAWindowPlacedInTheFirstPass() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId only = b.window(p, "A", elsewhere);
+        const QRectF second = target.translated(40, 40);
+        const ApplySummary summary =
+            b.apply(layoutOf({saved(appP, "A", target, 0), saved(appP, "B", second, 1, false, 5)}));
+        QVERIFY(b.log.contains("LayoutEngine: [P] No match for 'B' (index 5) - skipping"));
+        QVERIFY(b.log.contains("LayoutEngine: Retry succeeded for P"));
+        QCOMPARE(b.frameOf(only), second);
+        QCOMPARE(summary.placed, 2);
+    }
+
+    void launchesMissingApplications_data() {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("launchError");
+        QTest::addColumn<QStringList>("expectedLines");
+        QTest::addColumn<bool>("placed");
+        const QString e = QStringLiteral("LayoutEngine: ");
+        QTest::newRow("installed")
+            << true << QString()
+            << QStringList{e + "App 'P' is NOT running - will launch", e + "Launching 1 apps...",
+                           e + "Successfully launched org.example.P",
+                           e + "Waiting for P to create window (timeout: 10s)..."}
+            << true;
+        QTest::newRow("not installed")
+            << false << QString()
+            << QStringList{e + "App 'P' is NOT running - will launch",
+                           e + "Launching 1 apps...",
+                           e + "Could not find app URL for org.example.P",
+                           e + "Waiting for P to create window (timeout: 10s)...",
+                           e + "Timeout waiting for P to create window",
+                           e + "Unhiding all apps...",
+                           e + "Positioning windows sequentially by app...",
+                           e + "App not running: org.example.P",
+                           e + "1 window(s) need retry, waiting 1s..."}
+            << false;
+        QTest::newRow("launch fails")
+            << true << QStringLiteral("permission denied")
+            << QStringList{e + "Failed to launch org.example.P - permission denied",
+                           e + "Timeout waiting for P to create window"}
+            << false;
+    }
+    void launchesMissingApplications() {
+        QFETCH(bool, installed);
+        QFETCH(QString, launchError);
+        QFETCH(QStringList, expectedLines);
+        QFETCH(bool, placed);
+        Bench b;
+        if (installed) {
+            SimInstalledApp app{.bundleId = appP, .location = "/apps/P", .name = "P"};
+            app.windows = {SimWindow{.title = QStringLiteral("Main"), .frame = elsewhere}};
+            app.windowsAfterPolls = 2; // shows its window only on the third look
+            if (!launchError.isEmpty())
+                app.launchError = launchError;
+            b.desktop.installApplication(app);
+        }
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+
+        int from = 0;
+        for (const QString& line : expectedLines) {
+            const int at = b.log.indexOf(line, from);
+            QVERIFY2(at >= 0, qPrintable("missing or out of order: " + line));
+            from = at + 1;
+        }
+        const auto pid = b.desktop.pidOf(appP);
+        QCOMPARE(pid.has_value(), placed);
+        if (placed) {
+            QVERIFY(b.log.containsPrefix("LayoutEngine: P has 1 window(s) after "));
+            QCOMPARE(b.frameOf(b.desktop.applicationWindows(*pid).value->front()), target);
+            QCOMPARE(b.events("launch"), QStringList{"launch /apps/P"});
+        }
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
+    }
+
+    void launchingCanBeTurnedOff() {
+        Bench b;
+        b.desktop.installApplication({.bundleId = appP, .location = "/apps/P", .name = "P"});
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}), false);
+        QCOMPARE(b.events("launch"), QStringList{});
+        QVERIFY(!b.log.containsPrefix("LayoutEngine: Launching"));
+        QVERIFY(b.log.contains("LayoutEngine: App not running: org.example.P"));
+    }
+
+    void eventLoopRunsDuringARun() {
+        Bench b;
+        b.window(b.app(appP), "Main", elsewhere);
+        QSignalSpy started(&b.engine, &LayoutEngine::isApplyingLayoutChanged);
+        bool timerSawRun = false;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (b.engine.isApplyingLayout())
+                timerSawRun = true;
+        });
+        timer.start();
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+        QVERIFY(timerSawRun);
+        QVERIFY(!b.engine.isApplyingLayout());
+        QVERIFY(!b.engine.applyingLayoutName());
+        QCOMPARE(started.count(), 2);
+    }
+
+    void flagsFollowTheRun() {
+        Bench b;
+        b.window(b.app(appP), "Main", elsewhere);
+        std::optional<QString> nameDuringRun;
+        QObject::connect(&b.engine, &LayoutEngine::isApplyingLayoutChanged, [&] {
+            if (b.engine.isApplyingLayout())
+                QTimer::singleShot(0, [&] { nameDuringRun = b.engine.applyingLayoutName(); });
+        });
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}, "Evening"));
+        QCOMPARE(nameDuringRun, std::optional<QString>("Evening"));
+        QVERIFY(!b.engine.lastError());
+    }
+
+    void twoRunsStartedTogetherBothFinish() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "Main", elsewhere);
+        const QRectF other = target.translated(300, 0);
+        QCoro::Task<> first =
+            b.engine.applyLayout(layoutOf({saved(appP, "Main", target, 0)}, "One"), true);
+        QCoro::Task<> second =
+            b.engine.applyLayout(layoutOf({saved(appP, "Main", other, 0)}, "Two"), true);
+        bool clearedAfterFirst = false;
+        QObject::connect(&b.engine, &LayoutEngine::isApplyingLayoutChanged, [&] {
+            clearedAfterFirst = clearedAfterFirst || !b.engine.isApplyingLayout();
+        });
+        QCoro::waitFor(first);
+        QCoro::waitFor(second);
+        QVERIFY(clearedAfterFirst);
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'One' =========="));
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Two' =========="));
+        QVERIFY(!b.engine.isApplyingLayout());
+        QVERIFY(b.frameOf(w) == target || b.frameOf(w) == other);
+    }
+
+    void windowVanishingMidRun_data() {
+        QTest::addColumn<int>("readsBeforeVanishing");
+        for (int reads : {0, 1, 2, 3, 4, 5})
+            QTest::addRow("after %d reads", reads) << reads;
+    }
+    void windowVanishingMidRun() {
+        QFETCH(int, readsBeforeVanishing);
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId gone = b.window(p, "gone", elsewhere);
+        const WindowId kept = b.window(p, "kept", elsewhere);
+        b.desktop.vanishOnRead(gone, readsBeforeVanishing);
+        b.apply(layoutOf({saved(appP, "gone", target, 0), saved(appP, "kept", target, 1)}));
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
+        QVERIFY(!b.desktop.window(gone));
+        QCOMPARE(b.frameOf(kept), target);
+    }
+
+    void windowClosedDuringAWait() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "Main", elsewhere, true);
+        // Closes while the run waits for the restored window.
+        const OnLogLine closeWindow([&](const QString& line) {
+            if (line.endsWith("'Main' needs repositioning"))
+                QTimer::singleShot(0, [&] { b.desktop.removeWindow(w); });
+        });
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
+    }
+
+    void everyRunRecordsItsLayoutInTheStore() {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath("preferences"));
+        SimDesktop desktop;
+        ManualClock clock(QDateTime::currentDateTimeUtc());
+        AppState store(preferences, clock);
+        LayoutEngine engine(Platform{&desktop, &desktop, &desktop, &desktop}, &store, clock);
+        engine.setWaitScale(0.01);
+        QSignalSpy changed(&store, &AppState::lastAppliedLayoutIdChanged);
+
+        // Also a run that places nothing (its application is missing).
+        const Layout nothingPlaced = layoutOf({saved(appP, "Main", target, 0)});
+        QCoro::waitFor(engine.applyLayout(nothingPlaced, true));
+        QCOMPARE(store.lastAppliedLayoutId(), std::optional<QUuid>(nothingPlaced.id));
+        const Layout empty = layoutOf({});
+        QCoro::waitFor(engine.applyLayout(empty, true));
+        QCOMPARE(store.lastAppliedLayoutId(), std::optional<QUuid>(empty.id));
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(store.recentlyAppliedIds().isEmpty()); // left to the callers
+    }
+
+    void stubbornWindowIsNotRetried() {
+        Bench b;
+        const WindowId w = b.window(b.app(appP), "Main", elsewhere);
+        b.desktop.window(w)->stubborn = true;
+        const ApplySummary summary = b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+        QCOMPARE(b.events("frame").size(), 1);
+        QCOMPARE(summary.placed, 1);
+        QVERIFY(
+            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
+    }
+};
+
+QTEST_GUILESS_MAIN(LayoutApplicationTest)
+#include "LayoutApplicationTest.moc"
