@@ -4,7 +4,9 @@
 #pragma once
 
 #include "model/Layout.h"
+#include "model/LayoutSchedule.h"
 #include "store/AppState.h"
+#include "triggers/KeyCombination.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +20,13 @@ namespace tavorin {
 class Clock;
 class Preferences;
 
+// What became of a hotkey change.
+struct HotkeyChange {
+    bool stored = false;
+    bool live = false;                        // a running Tavorin took the change at once
+    std::optional<qint32> registrationStatus; // its answer when it registered the combination
+};
+
 class StoreAccess {
 public:
     virtual ~StoreAccess() = default;
@@ -29,6 +38,18 @@ public:
     virtual bool addLayout(const Layout& layout) = 0;
     virtual LayoutsImport importLayouts(const QByteArray& document) = 0;
     virtual std::optional<QByteArray> exportLayouts() = 0;
+
+    // Sets (or, with none, clears) a layout's hotkey the way the layout card does.
+    virtual HotkeyChange setHotkey(const QUuid& layoutId,
+                                   std::optional<KeyCombination> combination) = 0;
+
+    virtual std::vector<LayoutSchedule> schedules() = 0;
+    // Why the stored schedules could not be read, or empty when they could.
+    virtual QString schedulesProblem() = 0;
+    virtual bool schedulesEnabled() = 0;
+    virtual bool setSchedulesEnabled(bool enabled) = 0;
+    virtual bool addSchedule(const LayoutSchedule& schedule) = 0;
+    virtual bool removeSchedule(const LayoutSchedule& schedule) = 0; // by id
 };
 
 // Works on the preferences file of this user directly.
@@ -42,6 +63,15 @@ public:
     bool addLayout(const Layout& layout) override;
     LayoutsImport importLayouts(const QByteArray& document) override;
     std::optional<QByteArray> exportLayouts() override;
+    // Hotkeys and schedules: LocalTriggerAccess.cpp.
+    HotkeyChange setHotkey(const QUuid& layoutId,
+                           std::optional<KeyCombination> combination) override;
+    std::vector<LayoutSchedule> schedules() override;
+    QString schedulesProblem() override;
+    bool schedulesEnabled() override;
+    bool setSchedulesEnabled(bool enabled) override;
+    bool addSchedule(const LayoutSchedule& schedule) override;
+    bool removeSchedule(const LayoutSchedule& schedule) override;
 
     Preferences& preferences() { return *prefs_; }
     AppState& appState();

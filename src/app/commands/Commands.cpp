@@ -1,8 +1,10 @@
 #include "app/commands/Commands.h"
 
 #include "app/commands/ExportCommand.h"
+#include "app/commands/HotkeyCommand.h"
 #include "app/commands/ImportCommand.h"
 #include "app/commands/LayoutsCommand.h"
+#include "app/commands/SchedulesCommand.h"
 
 namespace tavorin {
 
@@ -14,6 +16,11 @@ const std::vector<Command>& commands() {
          &runExportCommand},
         {QStringLiteral("import"), QStringLiteral("Add the layouts of an exported file."),
          &runImportCommand},
+        {QStringLiteral("hotkey"), QStringLiteral("Set or clear the key combination of a layout."),
+         &runHotkeyCommand},
+        {QStringLiteral("schedules"),
+         QStringLiteral("List, add or remove the schedules that apply layouts by time of day."),
+         &runSchedulesCommand},
     };
     return table;
 }

@@ -1,0 +1,244 @@
+#include "app/commands/SchedulesCommand.h"
+
+#include "app/commands/LayoutArgument.h"
+#include "model/LayoutSchedule.h"
+#include "support/Clock.h"
+#include "triggers/ScheduleInput.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace tavorin {
+
+namespace {
+
+// Names come from files anyone may have written: keep their control characters off the
+// terminal.
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QString upper(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString layoutName(const std::vector<Layout>& layouts, const QUuid& id) {
+    for (const Layout& layout : layouts) {
+        if (layout.id == id)
+            return layout.name;
+    }
+    return {};
+}
+
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+int usage(CommandContext& context, const QString& problem) {
+    context.err() << "tavorin schedules: " << problem << " (see 'tavorin schedules --help')\n";
+    context.err().flush();
+    return kExitUsage;
+}
+
+int list(CommandContext& context, bool json) {
+    StoreAccess& store = context.store();
+    if (const QString problem = store.schedulesProblem(); !problem.isEmpty())
+        return context.fail(problem);
+    const std::vector<LayoutSchedule> schedules = store.schedules();
+    const std::vector<Layout> layouts = store.layouts();
+    const bool featureOn = store.schedulesEnabled();
+    // The active one is the first open window in list order, and only while the feature is on.
+    const SystemClock& clock = SystemClock::instance();
+    const auto active = std::ranges::find_if(
+        schedules, [&](const LayoutSchedule& s) { return featureOn && s.isActiveNow(clock); });
+    const auto stateOf = [&](const LayoutSchedule& s) {
+        if (active != schedules.end() && active->id == s.id)
+            return QStringLiteral("active");
+        return s.enabled ? QStringLiteral("on") : QStringLiteral("off");
+    };
+
+    if (json) {
+        QJsonArray array;
+        for (const LayoutSchedule& s : schedules) {
+            const QString layout = layoutName(layouts, s.layoutId);
+            QJsonArray days;
+            for (bool day : s.daysOfWeek)
+                days.append(day);
+            array.append(QJsonObject{
+                {QStringLiteral("id"), upper(s.id)},
+                {QStringLiteral("name"), s.name},
+                {QStringLiteral("layoutId"), upper(s.layoutId)},
+                {QStringLiteral("layout"), layout.isEmpty() ? QJsonValue() : QJsonValue(layout)},
+                {QStringLiteral("enabled"), s.enabled},
+                {QStringLiteral("start"), twoDigits(s.startHour) + u':' + twoDigits(s.startMinute)},
+                {QStringLiteral("end"), twoDigits(s.endHour) + u':' + twoDigits(s.endMinute)},
+                {QStringLiteral("daysOfWeek"), days},
+                {QStringLiteral("days"), s.daysText()},
+                {QStringLiteral("state"), stateOf(s)},
+            });
+        }
+        context.out() << QJsonDocument(QJsonObject{{QStringLiteral("enabled"), featureOn},
+                                                   {QStringLiteral("schedules"), array}})
+                             .toJson(QJsonDocument::Compact)
+                      << '\n';
+        context.out().flush();
+        return kExitSuccess;
+    }
+
+    QTextStream& out = context.out();
+    out << "Schedules are switched " << (featureOn ? "on" : "off") << ".\n";
+    if (schedules.empty()) {
+        out << "No schedules.\n";
+        out.flush();
+        return kExitSuccess;
+    }
+    std::vector<QStringList> rows{{QStringLiteral("NAME"), QStringLiteral("LAYOUT"),
+                                   QStringLiteral("TIME"), QStringLiteral("DAYS"),
+                                   QStringLiteral("STATE")}};
+    for (const LayoutSchedule& s : schedules) {
+        const QString layout = layoutName(layouts, s.layoutId);
+        rows.push_back({printable(s.name),
+                        layout.isEmpty() ? QStringLiteral("(missing)") : printable(layout),
+                        s.timeRangeText(), s.daysText(), stateOf(s)});
+    }
+    std::vector<qsizetype> widths(rows.front().size(), 0);
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
+    }
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
+        out << line << '\n';
+    }
+    out.flush();
+    return kExitSuccess;
+}
+
+int add(CommandContext& context, const QStringList& args, bool disabled) {
+    if (args.size() != 5)
+        return usage(context, QStringLiteral("add takes NAME LAYOUT HH:MM-HH:MM DAYS"));
+    const QString name = args[1];
+    if (name.trimmed().isEmpty())
+        return usage(context, QStringLiteral("the schedule needs a name"));
+    const auto range = parseTimeRange(args[3]);
+    if (!range)
+        return usage(
+            context,
+            QStringLiteral("'%1' is not a time range like 09:00-17:30").arg(printable(args[3])));
+    const auto days = parseDays(args[4]);
+    if (!days)
+        return usage(context, QStringLiteral("'%1' is not a list of days like mon,wed,fri, "
+                                             "weekdays, weekends or daily")
+                                  .arg(printable(args[4])));
+    StoreAccess& store = context.store();
+    if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
+        return context.fail(problem);
+    if (const QString problem = store.schedulesProblem(); !problem.isEmpty())
+        return context.fail(problem);
+    QString problem;
+    const auto layout = layoutFromArgument(store.layouts(), args[2], &problem);
+    if (!layout)
+        return context.fail(printable(problem));
+
+    LayoutSchedule schedule;
+    schedule.id = QUuid::createUuid();
+    schedule.layoutId = layout->id;
+    schedule.enabled = !disabled;
+    schedule.name = name;
+    schedule.startHour = range->startHour;
+    schedule.startMinute = range->startMinute;
+    schedule.endHour = range->endHour;
+    schedule.endMinute = range->endMinute;
+    schedule.daysOfWeek = *days;
+    if (!store.addSchedule(schedule))
+        return context.fail(QStringLiteral("the schedule could not be stored"));
+    context.out() << "Added schedule '" << printable(name) << "': " << printable(layout->name)
+                  << ", " << schedule.timeRangeText() << ", " << schedule.daysText() << '\n';
+    if (schedule.startHour == schedule.endHour && schedule.startMinute == schedule.endMinute)
+        context.out() << "Note: a window that starts when it ends is never open.\n";
+    if (!store.schedulesEnabled())
+        context.out() << "Schedules are switched off; 'tavorin schedules on' switches them on.\n";
+    context.out().flush();
+    return kExitSuccess;
+}
+
+int remove(CommandContext& context, const QStringList& args) {
+    if (args.size() != 2)
+        return usage(context, QStringLiteral("remove takes the schedule's NAME or id"));
+    StoreAccess& store = context.store();
+    if (const QString problem = store.schedulesProblem(); !problem.isEmpty())
+        return context.fail(problem);
+    const std::vector<LayoutSchedule> schedules = store.schedules();
+    const QUuid id = QUuid::fromString(args[1]);
+    std::vector<LayoutSchedule> matches;
+    for (const LayoutSchedule& s : schedules) {
+        if ((!id.isNull() && s.id == id) || s.name == args[1])
+            matches.push_back(s);
+    }
+    if (matches.empty())
+        return context.fail(QStringLiteral("no schedule named '%1'").arg(printable(args[1])));
+    if (matches.size() > 1 &&
+        std::ranges::any_of(matches, [&](const auto& s) { return s.id != matches.front().id; }))
+        return context.fail(QStringLiteral("several schedules are named '%1'; name it by its id "
+                                           "(see 'tavorin schedules --json')")
+                                .arg(printable(args[1])));
+    if (!store.removeSchedule(matches.front()))
+        return context.fail(QStringLiteral("the schedules could not be stored"));
+    context.out() << "Removed schedule '" << printable(matches.front().name) << "'\n";
+    context.out().flush();
+    return kExitSuccess;
+}
+
+int setFeature(CommandContext& context, bool on) {
+    if (!context.store().setSchedulesEnabled(on))
+        return context.fail(QStringLiteral("the setting could not be stored"));
+    context.out() << "Schedules are switched " << (on ? "on" : "off") << ".\n";
+    context.out().flush();
+    return kExitSuccess;
+}
+
+} // namespace
+
+QCoro::Task<int> runSchedulesCommand(CommandContext& context) {
+    CommandArguments args(
+        context,
+        QStringLiteral(
+            "List the schedules with their state, or change them.\n"
+            "  tavorin schedules                  list (state: active, on or off)\n"
+            "  tavorin schedules add NAME LAYOUT HH:MM-HH:MM DAYS\n"
+            "      LAYOUT is a layout's name or id; the window may cross midnight (22:00-06:00);\n"
+            "      DAYS is daily, weekdays, weekends, or days like mon,wed,fri or mon-thu\n"
+            "  tavorin schedules remove NAME|ID\n"
+            "  tavorin schedules on|off           switch all schedules on or off"),
+        QStringLiteral("[list | add NAME LAYOUT HH:MM-HH:MM DAYS | remove NAME|ID | on | off]"));
+    args.parser().addOption({QStringLiteral("json"),
+                             QStringLiteral("List as JSON: {enabled, schedules: [{id, name, "
+                                            "layoutId, layout, enabled, start, end, daysOfWeek, "
+                                            "days, state}]}.")});
+    args.parser().addOption(
+        {QStringLiteral("disabled"), QStringLiteral("Add the schedule switched off.")});
+    if (const auto exit = args.parse(0, 5))
+        co_return *exit;
+    const QStringList positional = args.positional();
+    const QString action = positional.isEmpty() ? QStringLiteral("list") : positional.front();
+    if (action == QLatin1String("list") && positional.size() <= 1)
+        co_return list(context, args.isSet(QStringLiteral("json")));
+    if (action == QLatin1String("add"))
+        co_return add(context, positional, args.isSet(QStringLiteral("disabled")));
+    if (action == QLatin1String("remove"))
+        co_return remove(context, positional);
+    if ((action == QLatin1String("on") || action == QLatin1String("off")) && positional.size() == 1)
+        co_return setFeature(context, action == QLatin1String("on"));
+    co_return usage(context, QStringLiteral("unknown action '%1'").arg(printable(action)));
+}
+
+} // namespace tavorin
