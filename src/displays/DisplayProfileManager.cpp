@@ -100,8 +100,13 @@ void DisplayProfileManager::loadProfiles() {
     if (!decoded.ok) {
         log(QStringLiteral("Failed to load profiles — ") + decoded.error);
         storedListUnreadable_ = true;
-        keepUnreadableCopy(services_.preferences, QStringLiteral("displayProfiles"), *stored,
-                           QStringLiteral("DisplayProfileManager"), QStringLiteral("profiles"));
+        const UnreadableCopy copy = keepUnreadableCopy(services_.preferences.directory(),
+                                                       QStringLiteral("displayProfiles"), *stored);
+        if (!copy.ok())
+            log(QStringLiteral("Could not keep a copy of the unreadable profiles at ") + copy.path +
+                QStringLiteral(" - ") + copy.error);
+        else if (!copy.alreadyKept)
+            log(QStringLiteral("Kept a copy of the unreadable profiles at ") + copy.path);
         return;
     }
     profiles_ = std::move(decoded.profiles);
