@@ -172,6 +172,16 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
         return windows.back().zIndex;
     };
 
+    // An application's own window list shows its windows on every virtual desktop, where the
+    // window list tells those on another desktop apart. They are left to the other-space pass,
+    // so the layout records them as windows of another desktop. The window list numbers
+    // windows by the same ids the application lists use.
+    QSet<WindowId> listedElsewhere;
+    for (const ListedWindow& entry : listed) {
+        if (!entry.isOnscreen && entry.windowNumber > 0)
+            listedElsewhere.insert(static_cast<WindowId>(entry.windowNumber));
+    }
+
     // Accessibility pass: ordinary windows, applications front-most first.
     std::vector<const AppVisibility*> byFront;
     for (const auto& [bundleId, app] : visibleApps)
@@ -189,7 +199,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
         qint64 windowIndex = 0;
         for (WindowId window : *appWindows.value) {
             const QRectF frame = readWindowFrame(window);
-            if (tooSmall(frame) || readsMinimized(ws, window))
+            if (tooSmall(frame) || readsMinimized(ws, window) || listedElsewhere.contains(window))
                 continue;
             const std::optional<QString> title = readTitle(ws, window);
             const qint64 z = addWindow({{},

@@ -198,6 +198,20 @@ private Q_SLOTS:
         QCOMPARE(w[1].zIndex, qint64(1));
     }
 
+    void windowOnAnotherDesktopIsOtherSpaceThoughItsApplicationListsIt() {
+        Desk d;
+        const qint32 pid = d.app("A", "a");
+        d.window(pid, "here", QRectF(0, 0, 300, 300));
+        const WindowId away = d.window(pid, "away", QRectF(40, 40, 300, 300));
+        d.sim.window(away)->desktop = 1;
+        d.window(pid, "also here", QRectF(80, 80, 300, 300));
+        const auto w = d.capture();
+        QCOMPARE(titles(w), QStringList({"here", "also here", "away"}));
+        QCOMPARE(w[1].windowIndex, qint64(1)); // the window left out does not count
+        QCOMPARE(w[2].isOtherSpace, std::optional<bool>(true));
+        QCOMPARE(w[2].windowIndex, qint64(2));
+    }
+
     void otherSpaceDuplicates_data() {
         QTest::addColumn<bool>("capturedIsMinimized");
         QTest::addColumn<QList<QRectF>>("offscreen");
