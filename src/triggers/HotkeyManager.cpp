@@ -46,16 +46,16 @@ quint16 HotkeyManager::carbonModifiers(quint64 flags) {
     return mask;
 }
 
-void HotkeyManager::registerHotkey(const Layout& layout) {
+std::optional<qint32> HotkeyManager::registerHotkey(const Layout& layout) {
     if (!layout.hotkeyKeyCode || !layout.hotkeyModifiers)
-        return;
+        return std::nullopt;
     unregisterHotkey(layout.id);
-    registerLayoutHotkey(layout);
+    return registerLayoutHotkey(layout);
 }
 
-void HotkeyManager::registerLayoutHotkey(const Layout& layout) {
+std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) {
     if (!layout.hotkeyKeyCode || !layout.hotkeyModifiers)
-        return;
+        return std::nullopt;
     const quint16 mask = carbonModifiers(*layout.hotkeyModifiers);
     const quint32 id = nextHotkeyID_;
     // The identifier is consumed and mapped before the attempt, and stays so if it fails.
@@ -68,10 +68,12 @@ void HotkeyManager::registerLayoutHotkey(const Layout& layout) {
         logLine(QStringLiteral("HotkeyManager: Registered hotkey '") +
                 layout.hotkey.value_or(QStringLiteral("?")) + QStringLiteral("' for layout '") +
                 layout.name + QLatin1Char('\''));
-    } else {
-        logLine(QStringLiteral("HotkeyManager: Failed to register hotkey for '") + layout.name +
-                QStringLiteral("' - status: ") + QString::number(registration.status));
+        return 0;
     }
+    logLine(QStringLiteral("HotkeyManager: Failed to register hotkey for '") + layout.name +
+            QStringLiteral("' - status: ") + QString::number(registration.status));
+    // A success without a handle holds nothing either.
+    return registration.status != 0 ? registration.status : HotkeyService::invalidCombination;
 }
 
 void HotkeyManager::registerAllHotkeys() {

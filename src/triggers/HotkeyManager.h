@@ -40,7 +40,8 @@ public:
 
     void registerAllHotkeys();
     void registerQuickSwitcherHotkey();
-    void registerHotkey(const Layout& layout);
+    // The hotkey service's status, or nothing when the layout has no combination.
+    std::optional<qint32> registerHotkey(const Layout& layout);
     void unregisterHotkey(const QUuid& layoutId);
     void unregisterAllHotkeys();
     // Runs on the main thread after a press was reported.
@@ -58,7 +59,7 @@ Q_SIGNALS:
 
 private:
     // Steps shared by registerHotkey and registerAllHotkeys, after the old one is released.
-    void registerLayoutHotkey(const Layout& layout);
+    std::optional<qint32> registerLayoutHotkey(const Layout& layout);
 
     HotkeyService& service_;
     LayoutAccess layouts_;
