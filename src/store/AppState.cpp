@@ -37,6 +37,16 @@ AppState::AppState(Preferences& prefs, const Clock& clock, QObject* parent)
 void AppState::loadLayouts() {
     const std::optional<QByteArray> stored = prefs_.bytes(prefkeys::layouts);
     if (!stored) {
+        // A value of another kind (a hand edit, another version) is as unreadable as a broken
+        // document and must not be replaced by the empty list either.
+        if (const auto foreign = prefs_.storedJson(prefkeys::layouts)) {
+            const QString error = QStringLiteral("the stored value is not a document");
+            logLine(QStringLiteral("AppState: Failed to load layouts - ") + error);
+            loadError_ = error;
+            keepStoredValue_ = true;
+            keepCopyOfUnreadable(*foreign);
+            return;
+        }
         logLine(QStringLiteral("AppState: No saved layouts found"));
         return;
     }

@@ -249,6 +249,14 @@ std::optional<QStringList> Preferences::stringList(const QString& key) const {
     return list;
 }
 
+std::optional<QByteArray> Preferences::storedJson(const QString& key) const {
+    const QJsonValue v = value(key);
+    if (v.isUndefined())
+        return std::nullopt;
+    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
 bool Preferences::boolean(const QString& key) const {
     const QJsonValue v = value(key);
     return v.isBool() && v.toBool();
@@ -290,52 +298,62 @@ QJsonValue Preferences::value(const QString& key) const {
 }
 
 void Preferences::refresh() const {
+    load(false);
+}
+
+bool Preferences::load(bool locked) const {
+    auto forget = [this] {
+        values_ = {};
+        if (heldFd_ >= 0)
+            ::close(std::exchange(heldFd_, -1));
+    };
     struct stat current {};
     if (::stat(nativePath(filePath_).constData(), &current) != 0) {
-        if (errno == ENOENT) {
-            values_ = {};
-            if (heldFd_ >= 0)
-                ::close(std::exchange(heldFd_, -1));
+        if (errno != ENOENT) {
+            lastReadError_ = errnoText(errno);
+            return !locked; // a reader keeps what it last read; a writer must not go on
         }
-        return;
+        forget();
+        return true;
     }
     struct stat held {};
     if (heldFd_ >= 0 && ::fstat(heldFd_, &held) == 0 && sameFileState(held, current))
-        return;
+        return true;
 
     Snapshot snapshot = readSnapshot(filePath_);
     if (snapshot.state == Snapshot::State::Corrupt) {
-        // Look again under the lock: a writer may have replaced the file meanwhile, and only
-        // one process should move a damaged file aside.
-        QString error;
-        Fd lock = lockBeside(filePath_, &error);
-        if (lock.valid()) {
-            snapshot = readSnapshot(filePath_);
-            if (snapshot.state == Snapshot::State::Corrupt)
-                setAside(snapshot.error);
+        // Only one process should move a damaged file aside, and a writer may have replaced it
+        // meanwhile: look again under the lock. (flock would wait for ourselves if we took it
+        // twice.)
+        Fd lock;
+        if (!locked) {
+            QString error;
+            lock = lockBeside(filePath_, &error);
+            if (lock.valid())
+                snapshot = readSnapshot(filePath_);
         }
+        if (snapshot.state == Snapshot::State::Corrupt && (locked || lock.valid()))
+            setAside(snapshot.error);
     }
     switch (snapshot.state) {
     case Snapshot::State::Loaded:
-        values_ = snapshot.object;
+        values_ = std::move(snapshot.object);
         if (heldFd_ >= 0)
             ::close(heldFd_);
         heldFd_ = snapshot.fd.release();
-        break;
+        return true;
     case Snapshot::State::Missing:
     case Snapshot::State::Corrupt:
-        values_ = {};
-        if (heldFd_ >= 0)
-            ::close(std::exchange(heldFd_, -1));
-        break;
+        forget();
+        return true;
     case Snapshot::State::Unreadable:
         logLine(
             QStringLiteral("Preferences: Could not read %1 - %2").arg(filePath_, snapshot.error));
-        values_ = {};
-        if (heldFd_ >= 0)
-            ::close(std::exchange(heldFd_, -1));
-        break;
+        lastReadError_ = snapshot.error;
+        forget();
+        return false;
     }
+    return true;
 }
 
 // Renames a file that cannot be parsed, so the user's data is never deleted. Called with the
@@ -372,14 +390,11 @@ bool Preferences::write(const QString& key, const std::optional<QJsonValue>& val
         return fail(error);
 
     // Start from what is on disk now, so keys other processes wrote since our last read survive.
-    Snapshot snapshot = readSnapshot(filePath_);
-    if (snapshot.state == Snapshot::State::Unreadable)
-        return fail(QStringLiteral("cannot read the current file - ") + snapshot.error);
-    if (snapshot.state == Snapshot::State::Corrupt)
-        setAside(snapshot.error);
+    if (!load(true))
+        return fail(QStringLiteral("cannot read the current file - ") + lastReadError_);
     removeStaleTemporaries(filePath_);
 
-    QJsonObject object = snapshot.object;
+    QJsonObject object = values_;
     if (value)
         object.insert(key, *value);
     else

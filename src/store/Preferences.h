@@ -38,6 +38,8 @@ public:
     std::optional<QByteArray> bytes(const QString& key) const;
     std::optional<QStringList> stringList(const QString& key) const;
     bool boolean(const QString& key) const;
+    // The JSON text of whatever the key holds, whatever its kind, or none when absent.
+    std::optional<QByteArray> storedJson(const QString& key) const;
     double number(const QString& key) const;
 
     // Each write returns whether it reached the disk; lastWriteError() says why not.
@@ -55,6 +57,7 @@ private:
     bool write(const QString& key, const std::optional<QJsonValue>& value);
     QJsonValue value(const QString& key) const;
     void refresh() const;
+    bool load(bool locked) const;
     void setAside(const QString& reason) const;
 
     QString filePath_;
@@ -64,6 +67,7 @@ private:
     // every writer replaces the file with a new one.
     mutable QJsonObject values_;
     mutable int heldFd_ = -1;
+    mutable QString lastReadError_;
 };
 
 } // namespace tavorin

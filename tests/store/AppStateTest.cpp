@@ -369,14 +369,21 @@ private Q_SLOTS:
     // copy of it is kept beside the preferences file, once.
     void unreadableStoredListIsKept_data() {
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("not json") << QByteArray("[{\"id\": ");
+        QTest::addColumn<bool>("asOtherKind"); // stored as a string list instead of bytes
+        QTest::newRow("not json") << QByteArray("[{\"id\": ") << false;
         QTest::newRow("written by a newer version")
-            << encode({makeLayout("Work")}).replace("\"windows\":", "\"panes\":");
-        QTest::newRow("not text") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10);
+            << encode({makeLayout("Work")}).replace("\"windows\":", "\"panes\":") << false;
+        QTest::newRow("not text") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << false;
+        QTest::newRow("another kind of value") << QByteArray("[\"[]\"]") << true;
     }
     void unreadableStoredListIsKept() {
         QFETCH(QByteArray, value);
-        prefs_->setBytes(prefkeys::layouts, value);
+        QFETCH(bool, asOtherKind);
+        if (asOtherKind)
+            prefs_->setStringList(prefkeys::layouts, {QStringLiteral("[]")});
+        else
+            prefs_->setBytes(prefkeys::layouts, value);
+        const auto before = prefs_->storedJson(prefkeys::layouts);
         LogCapture log;
         auto store = std::make_unique<AppState>(*prefs_, clock_);
         QVERIFY(store->layouts().empty());
@@ -394,7 +401,7 @@ private Q_SLOTS:
         passSaveDelay();
         QVERIFY(!store->saveLayouts()); // what termination does
         QVERIFY(savedLines(log).isEmpty());
-        QCOMPARE(prefs_->bytes(prefkeys::layouts), std::optional(value));
+        QCOMPARE(prefs_->storedJson(prefkeys::layouts), before);
 
         // The next start meets the same value and keeps no second copy.
         store = std::make_unique<AppState>(*prefs_, clock_);
