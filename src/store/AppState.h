@@ -50,6 +50,9 @@ public:
     void setLastAppliedLayoutId(std::optional<QUuid> id);
     const QList<QUuid>& recentlyAppliedIds() const { return recentlyAppliedIds_; }
 
+    // Whether the debounced save is waiting to run.
+    bool savePending() const { return saveTimer_.isActive(); }
+
     // Both write at once and say whether the value reached the file.
     bool saveLayouts();
     bool saveRecent();

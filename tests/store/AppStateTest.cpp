@@ -72,8 +72,10 @@ class AppStateTest : public QObject {
         const auto bytes = Preferences(prefsPath()).bytes(prefkeys::layouts);
         return bytes ? decodeLayouts(*bytes).layouts : std::vector<Layout>{};
     }
-    // Lets the debounced save of a store run, if one is pending.
-    static void passSaveDelay() { QTest::qWait(AppState::saveDelayMs + 300); }
+    // Lets the debounced save of a store run.
+    static bool settled(const AppState& store) {
+        return QTest::qWaitFor([&] { return !store.savePending(); }, 10000);
+    }
 
 private Q_SLOTS:
     void init() {
@@ -123,7 +125,7 @@ private Q_SLOTS:
         store.setLayouts(reordered);
         QCOMPARE(changed.count(), 4);
         QVERIFY(savedLines(log).isEmpty());
-        passSaveDelay();
+        QVERIFY(settled(store));
         QCOMPARE(savedLines(log), QStringList{QStringLiteral("AppState: Saved 3 layouts")});
         QVERIFY(stored() == store.layouts());
         QCOMPARE(stored().back().name, QStringLiteral("Office"));
@@ -164,7 +166,7 @@ private Q_SLOTS:
         const Layout twin = original; // same identifier, later in the list
         prefs_->setBytes(prefkeys::layouts, encode({original, twin}));
         AppState store(*prefs_, clock_);
-        passSaveDelay();
+        QVERIFY(settled(store));
         clock_.advanceSeconds(3600);
         LogCapture log;
         QSignalSpy changed(&store, &AppState::layoutsChanged);
@@ -187,8 +189,7 @@ private Q_SLOTS:
             QVERIFY(store.layouts() == (std::vector<Layout>{original, twin}));
             QVERIFY(log.lines().isEmpty());
             QCOMPARE(changed.count(), 0);
-            passSaveDelay();
-            QVERIFY(savedLines(log).isEmpty());
+            QVERIFY(!store.savePending());
             return;
         }
         const Layout& first = store.layouts()[0];
@@ -205,7 +206,8 @@ private Q_SLOTS:
             QCOMPARE(log.lines(), QStringList{logLine});
         }
         QCOMPARE(changed.count(), 1);
-        passSaveDelay();
+        QVERIFY(store.savePending());
+        QVERIFY(settled(store));
         QCOMPARE(savedLines(log).size(), 1);
     }
 
@@ -398,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(copy.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
                  QFileDevice::Permissions());
 
-        passSaveDelay();
+        QVERIFY(settled(*store));
         QVERIFY(!store->saveLayouts()); // what termination does
         QVERIFY(savedLines(log).isEmpty());
         QCOMPARE(prefs_->storedJson(prefkeys::layouts), before);
@@ -413,7 +415,7 @@ private Q_SLOTS:
 
         // Once the user changes the list, it is saved as usual.
         store->addLayout(makeLayout("Fresh"));
-        passSaveDelay();
+        QVERIFY(settled(*store));
         QCOMPARE(stored().size(), size_t(1));
         QCOMPARE(stored()[0].name, QStringLiteral("Fresh"));
     }
