@@ -1,5 +1,8 @@
 #include "store/UnreadableCopy.h"
 
+#include "store/Preferences.h"
+#include "support/Log.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,20 @@ UnreadableCopy keepUnreadableCopy(const QString& directory, const QString& stem,
     if (result.error.isEmpty())
         result.error = QStringLiteral("could not write the file");
     return result;
+}
+
+QString keepUnreadableCopy(const Preferences& prefs, const QString& stem, const QByteArray& bytes,
+                           const QString& owner, const QString& what) {
+    const UnreadableCopy copy = keepUnreadableCopy(prefs.directory(), stem, bytes);
+    if (!copy.ok()) {
+        logLine(QStringLiteral("%1: Could not keep a copy of the unreadable %2 at %3 - %4")
+                    .arg(owner, what, copy.path, copy.error));
+        return {};
+    }
+    if (!copy.alreadyKept)
+        logLine(QStringLiteral("%1: Kept a copy of the unreadable %2 at %3")
+                    .arg(owner, what, copy.path));
+    return copy.path;
 }
 
 } // namespace tavorin

@@ -20,4 +20,11 @@ struct UnreadableCopy {
 UnreadableCopy keepUnreadableCopy(const QString& directory, const QString& stem,
                                   const QByteArray& bytes);
 
+class Preferences;
+
+// The same beside `prefs`'s file, logging the outcome as "<owner>: Kept a copy of the unreadable
+// <what> at <path>" (nothing when an earlier start kept it). Returns the copy's path, or empty.
+QString keepUnreadableCopy(const Preferences& prefs, const QString& stem, const QByteArray& bytes,
+                           const QString& owner, const QString& what);
+
 } // namespace tavorin
