@@ -60,10 +60,11 @@ class CommandLineTest : public QObject {
         return decodeLayouts(storedBytes().value_or(QByteArray())).layouts;
     }
 
-    Run tavorin(const QStringList& args) const {
+    Run tavorin(const QStringList& args, const QString& configHome = {}) const {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                   configHome.isEmpty() ? home_->path() : configHome);
         process.setProcessEnvironment(env);
         process.start(
             qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin"), args);
@@ -214,6 +215,23 @@ private Q_SLOTS:
         std::vector<Layout> twice = layouts;
         twice.insert(twice.end(), layouts.begin(), layouts.end());
         QVERIFY(stored() == twice);
+    }
+
+    // An import whose layouts cannot be stored fails; it never reports success.
+    void importIntoUnwritableStoreFails() {
+        const QString file = home_->filePath(QStringLiteral("in.json"));
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(encodeLayouts({makeLayout(QStringLiteral("Work"), {"A"})}).bytes);
+        in.close();
+        const QString notAFolder = home_->filePath(QStringLiteral("config-is-a-file"));
+        QFile blocker(notAFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        const Run run = tavorin({"import", file}, notAFolder);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin import: Failed to import: the layouts "
+                                                    "could not be stored - ")),
+                 qPrintable(run.err));
     }
 
     void exportFailureIsReported() {

@@ -341,6 +341,19 @@ private Q_SLOTS:
         QVERIFY(log.lines().isEmpty());
     }
 
+    // A save that cannot reach the disk says so instead of logging that it saved.
+    void unwritableFileIsReportedAsFailure() {
+        QFile blocker(dir_->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        Preferences prefs(dir_->filePath(QStringLiteral("blocker/tavorin/preferences.json")));
+        AppState store(prefs, clock_);
+        store.addLayout(makeLayout("Work"));
+        LogCapture log;
+        QVERIFY(!store.saveLayouts());
+        QVERIFY(log.containsPrefix(QStringLiteral("AppState: Failed to save layouts - ")));
+        QVERIFY(savedLines(log).isEmpty());
+    }
+
     void exportGivesTheStoredDocument() {
         const std::vector<Layout> layouts{makeLayout("Work"), makeLayout("Home")};
         prefs_->setBytes(prefkeys::layouts, encode(layouts));
