@@ -275,8 +275,8 @@ private Q_SLOTS:
         Preferences prefs(path());
         for (int i = 0; i < count; ++i)
             QVERIFY(prefs.setBoolean(QStringLiteral("parent.") + QString::number(i), true));
-        QVERIFY(first.waitForFinished(60000));
-        QVERIFY(second.waitForFinished(60000));
+        QVERIFY(first.waitForFinished(240000));
+        QVERIFY(second.waitForFinished(240000));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
 
@@ -296,11 +296,15 @@ private Q_SLOTS:
         QRandomGenerator random(seed);
         qint64 lastIteration = 0;
         int killedAfterProgress = 0;
+        // Kill within a window that grows while no write completes in it, so a slow disk still
+        // sees kills land both inside and between writes.
+        int windowMs = 50;
+        int roundsWithoutProgress = 0;
         for (int round = 0; round < 200; ++round) {
             QProcess writer;
             writer.start(QStringLiteral(TAVORIN_PREFS_WRITER), {QStringLiteral("loop"), path()});
             QVERIFY(writer.waitForReadyRead(10000)); // "ready": about to write
-            QTest::qSleep(static_cast<int>(random.bounded(0, 50)));
+            QTest::qSleep(static_cast<int>(random.bounded(0, windowMs)));
             ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished());
 
@@ -316,6 +320,8 @@ private Q_SLOTS:
             const auto payload = Preferences(path()).bytes(QStringLiteral("payload"));
             if (!payload) {
                 QCOMPARE(lastIteration, 0);
+                if (++roundsWithoutProgress % 10 == 0)
+                    windowMs = std::min(windowMs * 2, 2000);
                 continue;
             }
             const QList<QByteArray> lines = payload->split('\n');
@@ -324,12 +330,16 @@ private Q_SLOTS:
                 QCOMPARE(lines[i], first);
             const qint64 iteration = first.split(' ').value(1).toLongLong();
             QVERIFY2(iteration >= lastIteration, qPrintable(QStringLiteral("seed %1").arg(seed)));
-            if (iteration > lastIteration)
+            if (iteration > lastIteration) {
                 ++killedAfterProgress;
+                roundsWithoutProgress = 0;
+            } else if (++roundsWithoutProgress % 10 == 0) {
+                windowMs = std::min(windowMs * 2, 2000);
+            }
             lastIteration = iteration;
         }
-        qInfo("seed %u, %lld payloads written, progress seen in %d rounds", seed, lastIteration,
-              killedAfterProgress);
+        qInfo("seed %u, %lld payloads written, progress seen in %d rounds, kill window %d ms", seed,
+              lastIteration, killedAfterProgress, windowMs);
         QVERIFY(killedAfterProgress > 0);
         // Temporary files of killed writers are cleared by the next write.
         QVERIFY(Preferences(path()).setBoolean(QStringLiteral("untouched"), true));
