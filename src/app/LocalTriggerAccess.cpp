@@ -27,6 +27,14 @@ StoredSchedules readSchedules(Preferences& prefs) {
 
 } // namespace
 
+HotkeyChange StoreAccess::setHotkey(const QUuid&, std::optional<KeyCombination>) {
+    return {};
+}
+
+QString StoreAccess::schedulesProblem() {
+    return QStringLiteral("schedules cannot be reached this way");
+}
+
 HotkeyChange LocalStoreAccess::setHotkey(const QUuid& layoutId,
                                          std::optional<KeyCombination> combination) {
     AppState& state = appState();

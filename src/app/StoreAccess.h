@@ -39,17 +39,18 @@ public:
     virtual LayoutsImport importLayouts(const QByteArray& document) = 0;
     virtual std::optional<QByteArray> exportLayouts() = 0;
 
-    // Sets (or, with none, clears) a layout's hotkey the way the layout card does.
+    // Sets (or, with none, clears) a layout's hotkey the way the layout card does. Accesses
+    // that cannot reach hotkeys or schedules keep these defaults, which refuse.
     virtual HotkeyChange setHotkey(const QUuid& layoutId,
-                                   std::optional<KeyCombination> combination) = 0;
+                                   std::optional<KeyCombination> combination);
 
-    virtual std::vector<LayoutSchedule> schedules() = 0;
+    virtual std::vector<LayoutSchedule> schedules() { return {}; }
     // Why the stored schedules could not be read, or empty when they could.
-    virtual QString schedulesProblem() = 0;
-    virtual bool schedulesEnabled() = 0;
-    virtual bool setSchedulesEnabled(bool enabled) = 0;
-    virtual bool addSchedule(const LayoutSchedule& schedule) = 0;
-    virtual bool removeSchedule(const LayoutSchedule& schedule) = 0; // by id
+    virtual QString schedulesProblem();
+    virtual bool schedulesEnabled() { return false; }
+    virtual bool setSchedulesEnabled(bool) { return false; }
+    virtual bool addSchedule(const LayoutSchedule&) { return false; }
+    virtual bool removeSchedule(const LayoutSchedule&) { return false; } // by id
 };
 
 // Works on the preferences file of this user directly.
