@@ -393,6 +393,43 @@ private Q_SLOTS:
         QCOMPARE(encodeLayouts(d.layouts).bytes, e.bytes);
     }
 
+    void textRoundTripsThroughEscapes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("readBack");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QChar(0x7f);
+        QTest::newRow("every control character") << controls << controls;
+        const QString marks = QStringLiteral("\"quoted\" \\ / back\\slash\\");
+        QTest::newRow("quotes and backslashes") << marks << marks;
+        const QString wide = QString::fromUtf8("\xC3\xA9 \xE2\x80\xA8 \xEF\xBB\xBF \xEF\xBF\xBF "
+                                               "\xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+        QTest::newRow("two-, three- and four-byte UTF-8") << wide << wide;
+        QTest::newRow("empty") << QString() << QString();
+        // No UTF-8 form exists for half a surrogate pair; it is written as U+FFFD.
+        QTest::newRow("lone high surrogate")
+            << QString(QChar(0xd800)) + u'x' << QString(QChar(0xfffd)) + u'x';
+        QTest::newRow("lone low surrogate at the end")
+            << u'x' + QString(QChar(0xdc00)) << u'x' + QString(QChar(0xfffd));
+    }
+
+    void textRoundTripsThroughEscapes() {
+        QFETCH(QString, text);
+        QFETCH(QString, readBack);
+        Layout l = minimalLayout();
+        l.name = text;
+        l.windows[0].windowTitle = text;
+        l.monitorConfig.displayNames = QStringList{text};
+        const LayoutsEncoding e = encodeLayouts({l});
+        QVERIFY(e.ok);
+        const LayoutsDecoding d = decodeLayouts(e.bytes);
+        QVERIFY2(d.ok, qPrintable(d.error));
+        QCOMPARE(d.layouts[0].name, readBack);
+        QCOMPARE(*d.layouts[0].windows[0].windowTitle, readBack);
+        QCOMPARE(d.layouts[0].monitorConfig.displayNames->at(0), readBack);
+    }
+
     void emptyListRoundTrips() {
         const LayoutsEncoding e = encodeLayouts({});
         QCOMPARE(e.bytes, QByteArray("[]"));
