@@ -240,7 +240,8 @@ LayoutsDecoding decodeLayouts(QByteArrayView json) {
                             .arg(jsonTypeName(*top)));
         } else {
             const JsonReader root(*top, failure);
-            result.layouts.reserve(size_t(top->toArray().size()));
+            // No reserve from the element count: a hostile document of a million numbers
+            // would make it ask for gigabytes before the first element fails.
             root.forEach("layout",
                          [&](const JsonReader& e) { result.layouts.push_back(readLayout(e)); });
         }
