@@ -108,6 +108,47 @@ bool nearlySameFrame(const QRectF& a, const QRectF& b) {
            nearlySameSize(a, b);
 }
 
+std::vector<Screen> connectedScreens(ScreenSource* source) {
+    return source ? source->screens() : std::vector<Screen>{};
+}
+
+// The display a frame is on: the first screen, in the platform's order, that it overlaps and
+// that has an identifier, else the primary's.
+quint32 displayIdAmong(const std::vector<Screen>& screens, const QRectF& frame) {
+    if (screens.empty())
+        return 0;
+    // Screens report their frames with y up from the primary's lower edge; windows use y down
+    // from its upper edge. Compare in the windows' space, or a monitor stacked above or below
+    // another (or one of a different height) claims the wrong windows.
+    const double primaryHeight = screens.front().frame.height();
+    for (const Screen& screen : screens) {
+        const QRectF& bl = screen.frame;
+        const QRectF topLeft(bl.x(), primaryHeight - (bl.y() + bl.height()), bl.width(),
+                             bl.height());
+        if (topLeft.intersects(frame) && screen.number)
+            return *screen.number;
+    }
+    return screens.front().number.value_or(0);
+}
+
+MonitorConfiguration configurationOf(const std::vector<Screen>& screens) {
+    MonitorConfiguration config;
+    config.displayCount = static_cast<qint64>(screens.size());
+    std::vector<DisplayResolution> resolutions;
+    QStringList names;
+    for (const Screen& screen : screens) {
+        if (screen.number)
+            config.displayIds.push_back(*screen.number);
+        resolutions.push_back({static_cast<qint64>(screen.frame.width()),
+                               static_cast<qint64>(screen.frame.height())});
+        names << screen.name;
+    }
+    config.description = names.join(QStringLiteral(" + "));
+    config.displayResolutions = std::move(resolutions);
+    config.displayNames = std::move(names);
+    return config;
+}
+
 } // namespace
 
 std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, const QString& icon) {
@@ -122,6 +163,8 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
         return std::nullopt;
     }
     logLine(QStringLiteral("LayoutEngine: Found %1 total CGWindowList entries").arg(list->size()));
+    // One read of the displays serves every window and the layout's display set.
+    const std::vector<Screen> screens = connectedScreens(platform_.screens);
 
     std::vector<ListedWindow> listed;
     std::map<QString, AppVisibility> visibleApps;
@@ -207,7 +250,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                                         app->appName,
                                         title,
                                         frame,
-                                        displayIdForFrame(frame),
+                                        displayIdAmong(screens, frame),
                                         windowIndex,
                                         0,
                                         false,
@@ -245,7 +288,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                        appName,
                        title,
                        frame,
-                       displayIdForFrame(frame),
+                       displayIdAmong(screens, frame),
                        windowIndex,
                        0,
                        true,
@@ -289,7 +332,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                    entry.appName,
                    entry.title,
                    entry.frame,
-                   displayIdForFrame(entry.frame),
+                   displayIdAmong(screens, entry.frame),
                    windowIndex,
                    0,
                    false,
@@ -334,7 +377,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                        appName,
                        title,
                        frame,
-                       displayIdForFrame(frame),
+                       displayIdAmong(screens, frame),
                        windowIndex,
                        0,
                        minimized,
@@ -358,26 +401,11 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
         setLastError(QStringLiteral("No windows to capture"));
         return std::nullopt;
     }
-    return Layout::make(name, icon, currentMonitorConfiguration(), std::move(windows), clock_);
+    return Layout::make(name, icon, configurationOf(screens), std::move(windows), clock_);
 }
 
 quint32 LayoutEngine::displayIdForFrame(const QRectF& frame) {
-    const std::vector<Screen> screens =
-        platform_.screens ? platform_.screens->screens() : std::vector<Screen>{};
-    if (screens.empty())
-        return 0;
-    // Screens report their frames with y up from the primary's lower edge; windows use y down
-    // from its upper edge. Compare in the windows' space, or a monitor stacked above or below
-    // another (or one of a different height) claims the wrong windows.
-    const double primaryHeight = screens.front().frame.height();
-    for (const Screen& screen : screens) {
-        const QRectF& bl = screen.frame;
-        const QRectF topLeft(bl.x(), primaryHeight - (bl.y() + bl.height()), bl.width(),
-                             bl.height());
-        if (topLeft.intersects(frame) && screen.number)
-            return *screen.number;
-    }
-    return screens.front().number.value_or(0);
+    return displayIdAmong(connectedScreens(platform_.screens), frame);
 }
 
 QRectF LayoutEngine::readWindowFrame(WindowId window) {
@@ -388,23 +416,7 @@ QRectF LayoutEngine::readWindowFrame(WindowId window) {
 }
 
 MonitorConfiguration LayoutEngine::currentMonitorConfiguration() {
-    const std::vector<Screen> screens =
-        platform_.screens ? platform_.screens->screens() : std::vector<Screen>{};
-    MonitorConfiguration config;
-    config.displayCount = static_cast<qint64>(screens.size());
-    std::vector<DisplayResolution> resolutions;
-    QStringList names;
-    for (const Screen& screen : screens) {
-        if (screen.number)
-            config.displayIds.push_back(*screen.number);
-        resolutions.push_back({static_cast<qint64>(screen.frame.width()),
-                               static_cast<qint64>(screen.frame.height())});
-        names << screen.name;
-    }
-    config.description = names.join(QStringLiteral(" + "));
-    config.displayResolutions = std::move(resolutions);
-    config.displayNames = std::move(names);
-    return config;
+    return configurationOf(connectedScreens(platform_.screens));
 }
 
 } // namespace tavorin
