@@ -1,0 +1,24 @@
+// Launches installed applications by their desktop-file id through GIO.
+#pragma once
+
+#include "platform/AppLauncher.h"
+
+namespace tavorin {
+
+// Whether `id` can only name an installed desktop entry: letters, digits and ". _ - +", not
+// starting with a dot or dash, no "..". Anything else (a path, a command line, shell syntax)
+// is refused before GIO ever sees it.
+bool isValidDesktopFileId(const QString& id);
+
+class X11AppLauncher final : public AppLauncher {
+public:
+    // The full path of the desktop entry `<bundleId>.desktop` found in the XDG application
+    // folders, or nothing.
+    std::optional<QString> applicationLocation(const QString& bundleId) override;
+
+    // Launches the desktop entry at `location` (a path applicationLocation returned) with
+    // startup notification. The entry's own command runs; no shell is involved.
+    QCoro::Task<std::optional<QString>> launch(const QString& location) override;
+};
+
+} // namespace tavorin
