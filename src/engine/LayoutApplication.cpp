@@ -9,6 +9,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -83,8 +84,13 @@ bool hasWindows(const WindowRead<std::vector<WindowId>>& read) {
 
 QCoro::Task<> LayoutEngine::wait(double seconds) {
     fixedWaitSeconds_ += seconds;
-    const auto scaled = std::chrono::duration<double, std::milli>(seconds * waitScale_);
-    co_await QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
+    const auto scaled = std::chrono::duration<double>(seconds * waitScale_);
+    // A precise timer: a coarse one may end a wait up to 5 % early.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
+    co_await timer;
 }
 
 std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QString& bundleId) {

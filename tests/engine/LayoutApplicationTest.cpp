@@ -9,6 +9,7 @@
 #include "support/Log.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,6 +252,16 @@ private Q_SLOTS:
                               e + "========== FINISHED APPLYING LAYOUT 'Empty' =========="}));
         QCOMPARE(b.engine.fixedWaitSeconds(), 0.3);
         QVERIFY(b.desktop.events().empty()); // nothing launched either
+    }
+
+    void realWaitsAreTheDefault() {
+        Bench b;
+        b.engine.setWaitScale(1.0);
+        QElapsedTimer timer;
+        timer.start();
+        b.apply(layoutOf({}));
+        // The 0.3 s after unhiding: a suspension may end late on a busy machine, not early.
+        QVERIFY2(timer.elapsed() >= 290, qPrintable(QString::number(timer.elapsed())));
     }
 
     void excludedApplicationsAreLeftAlone() {
