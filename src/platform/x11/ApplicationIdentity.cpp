@@ -1,0 +1,74 @@
+#include "platform/x11/ApplicationIdentity.h"
+
+#include <QFileInfo>
+
+namespace tavorin {
+
+ApplicationIdentifier::ApplicationIdentifier(DesktopEntryIndex& index,
+                                             ExecutableLookup executableOfProcess)
+    : index_(index), executableOfProcess_(std::move(executableOfProcess)) {}
+
+void ApplicationIdentifier::rebuildIfNeeded() {
+    const std::vector<DesktopEntry>& entries = index_.entries();
+    if (builtRevision_ == index_.revision() && builtRevision_ != 0)
+        return;
+    builtRevision_ = index_.revision();
+    ids_.clear();
+    lowerIds_.clear();
+    startupWmClasses_.clear();
+    executables_.clear();
+    // Entries come sorted by id; the first one keeps a contested key.
+    for (const DesktopEntry& entry : entries) {
+        ids_.insert(entry.id, &entry);
+        if (!lowerIds_.contains(entry.id.toLower()))
+            lowerIds_.insert(entry.id.toLower(), &entry);
+        if (!entry.startupWmClass.isEmpty() && !startupWmClasses_.contains(entry.startupWmClass))
+            startupWmClasses_.insert(entry.startupWmClass, &entry);
+        if (!entry.executable.isEmpty() && !executables_.contains(entry.executable))
+            executables_.insert(entry.executable, &entry);
+    }
+}
+
+const DesktopEntry* ApplicationIdentifier::byId(const QString& id) const {
+    QString key = id;
+    if (key.endsWith(QLatin1String(".desktop")))
+        key.chop(8);
+    return ids_.value(key, nullptr);
+}
+
+ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& hints) {
+    rebuildIfNeeded();
+    const QString wmClass = hints.wmClass.value_or(QString());
+    const QString wmInstance = hints.wmInstance.value_or(QString());
+    if (wmClass.isEmpty() && wmInstance.isEmpty())
+        return {QStringLiteral("unknown.%1").arg(hints.pid.value_or(0)), QString()};
+
+    const DesktopEntry* entry = nullptr;
+    if (hints.gtkApplicationId)
+        entry = byId(*hints.gtkApplicationId);
+    if (!entry && hints.kdeDesktopFile)
+        entry = byId(*hints.kdeDesktopFile);
+    if (!entry && !wmClass.isEmpty())
+        entry = startupWmClasses_.value(wmClass, nullptr);
+    if (!entry && !wmInstance.isEmpty())
+        entry = startupWmClasses_.value(wmInstance, nullptr);
+    if (!entry && !wmClass.isEmpty())
+        entry = lowerIds_.value(wmClass.toLower(), nullptr);
+    if (!entry && !wmInstance.isEmpty())
+        entry = lowerIds_.value(wmInstance.toLower(), nullptr);
+    if (!entry && hints.pid && *hints.pid > 0 && !executables_.isEmpty()) {
+        const QString executable = executableOfProcess_(*hints.pid);
+        if (!executable.isEmpty())
+            entry = executables_.value(executable, nullptr);
+    }
+    const QString className = wmClass.isEmpty() ? wmInstance : wmClass;
+    if (entry)
+        return {entry->id, entry->name.isEmpty() ? className : entry->name};
+    return {QStringLiteral("wmclass.") + className, className};
+}
+
+QString ApplicationIdentifier::processExecutable(qint32 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+} // namespace tavorin

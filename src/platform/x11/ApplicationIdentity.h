@@ -1,0 +1,57 @@
+// Which application a window belongs to: its desktop-file id, found as desktop shells find it.
+#pragma once
+
+#include "platform/x11/DesktopEntryIndex.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavorin {
+
+// What a window says about its application.
+struct WindowIdentityHints {
+    std::optional<QString> gtkApplicationId; // _GTK_APPLICATION_ID
+    std::optional<QString> kdeDesktopFile;   // _KDE_NET_WM_DESKTOP_FILE
+    std::optional<QString> wmInstance;       // WM_CLASS, first string
+    std::optional<QString> wmClass;          // WM_CLASS, second string
+    std::optional<qint32> pid;               // _NET_WM_PID
+};
+
+struct ApplicationIdentity {
+    QString id;   // desktop-file id, "wmclass.<class>" or "unknown.<pid>"
+    QString name; // the entry's Name, else the WM_CLASS class
+};
+
+class ApplicationIdentifier {
+public:
+    // `executableOfProcess` gives the canonical path of a process's program, or empty.
+    using ExecutableLookup = std::function<QString(qint32 pid)>;
+
+    explicit ApplicationIdentifier(DesktopEntryIndex& index, ExecutableLookup executableOfProcess);
+
+    // Lookup order: the toolkit's application id or KDE's desktop file when it names an
+    // installed entry; StartupWMClass equal to the class or instance; an entry id equal to
+    // the class or instance (case-insensitive); an entry whose program is the process's
+    // executable; else "wmclass." + class. A window without WM_CLASS is "unknown." + pid.
+    ApplicationIdentity identify(const WindowIdentityHints& hints);
+
+    // The canonical executable of a running process, read from /proc.
+    static QString processExecutable(qint32 pid);
+
+private:
+    void rebuildIfNeeded();
+    const DesktopEntry* byId(const QString& id) const;
+
+    DesktopEntryIndex& index_;
+    ExecutableLookup executableOfProcess_;
+    quint64 builtRevision_ = 0;
+    QHash<QString, const DesktopEntry*> ids_;
+    QHash<QString, const DesktopEntry*> lowerIds_;
+    QHash<QString, const DesktopEntry*> startupWmClasses_;
+    QHash<QString, const DesktopEntry*> executables_;
+};
+
+} // namespace tavorin

@@ -1,0 +1,209 @@
+#include "platform/x11/X11Connection.h"
+
+#include "support/Log.h"
+
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <cstring>
+#include <optional>
+
+#include <xcb/randr.h>
+
+namespace tavorin {
+
+namespace {
+
+constexpr const char* atomNames[] = {
+#define TAVORIN_X11_ATOM_NAME(name) #name,
+    TAVORIN_X11_ATOMS(TAVORIN_X11_ATOM_NAME)
+#undef TAVORIN_X11_ATOM_NAME
+};
+static_assert(std::size(atomNames) == static_cast<size_t>(Atom::Count));
+
+} // namespace
+
+bool isVanishedWindowError(int errorCode) {
+    return errorCode == XCB_WINDOW || errorCode == XCB_MATCH || errorCode == XCB_DRAWABLE;
+}
+
+std::unique_ptr<X11Connection> X11Connection::open(const QString& displayName, QString* error) {
+    return open(displayName, Options{}, error);
+}
+
+std::unique_ptr<X11Connection> X11Connection::open(const QString& displayName, Options options,
+                                                   QString* error) {
+    std::unique_ptr<X11Connection> connection(new X11Connection);
+    const QByteArray name = displayName.toLocal8Bit();
+    int screenNumber = 0;
+    connection->connection_ =
+        xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screenNumber);
+    connection->displayName_ =
+        displayName.isEmpty() ? qEnvironmentVariable("DISPLAY") : displayName;
+    if (xcb_connection_has_error(connection->connection_)) {
+        if (error)
+            *error = QStringLiteral("cannot open X display '%1'").arg(connection->displayName_);
+        return nullptr;
+    }
+    xcb_screen_iterator_t screens =
+        xcb_setup_roots_iterator(xcb_get_setup(connection->connection_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    connection->screen_ = screens.data;
+    if (!connection->screen_) {
+        if (error)
+            *error = QStringLiteral("X display '%1' has no screen %2")
+                         .arg(connection->displayName_)
+                         .arg(screenNumber);
+        return nullptr;
+    }
+    if (!connection->initialise(error))
+        return nullptr;
+
+    if (options.dispatchEvents) {
+        X11Connection* self = connection.get();
+        self->notifier_ = new QSocketNotifier(xcb_get_file_descriptor(self->connection_),
+                                              QSocketNotifier::Read, self);
+        connect(self->notifier_, &QSocketNotifier::activated, self,
+                [self] { self->dispatch(true); });
+        // Replies are read from the same socket: events that arrived meanwhile sit in XCB's
+        // queue without waking the notifier, so hand them over before the loop sleeps.
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, self,
+                    [self] { self->dispatch(false); });
+    }
+    return connection;
+}
+
+bool X11Connection::initialise(QString* error) {
+    // Atoms, EWMH's own atoms and the RandR version travel in one wave.
+    std::array<xcb_intern_atom_cookie_t, static_cast<size_t>(Atom::Count)> cookies{};
+    for (size_t i = 0; i < cookies.size(); ++i)
+        cookies[i] = xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(atomNames[i])),
+                                     atomNames[i]);
+    xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
+    xcb_prefetch_extension_data(connection_, &xcb_randr_id);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
+    std::optional<xcb_randr_query_version_cookie_t> versionCookie;
+    if (randr && randr->present) {
+        randrEventBase_ = randr->first_event;
+        versionCookie = xcb_randr_query_version(connection_, 1, 5);
+    }
+
+    for (size_t i = 0; i < cookies.size(); ++i) {
+        auto reply = collect(xcb_intern_atom_reply, cookies[i]);
+        if (!reply) {
+            if (error)
+                *error = QStringLiteral("X display '%1' closed the connection").arg(displayName_);
+            xcb_ewmh_init_atoms_replies(&ewmh_, ewmhCookies, nullptr);
+            xcb_ewmh_connection_wipe(&ewmh_);
+            return false;
+        }
+        atoms_[i] = reply->atom;
+    }
+    ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, ewmhCookies, nullptr) != 0;
+    if (versionCookie) {
+        auto version = collect(xcb_randr_query_version_reply, *versionCookie);
+        randr15_ = version && (version->major_version > 1 ||
+                               (version->major_version == 1 && version->minor_version >= 5));
+    }
+    return true;
+}
+
+X11Connection::~X11Connection() {
+    delete notifier_;
+    if (ewmhReady_)
+        xcb_ewmh_connection_wipe(&ewmh_);
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+bool X11Connection::isAlive() const {
+    return xcb_connection_has_error(connection_) == 0;
+}
+
+void X11Connection::noteCollect(unsigned int sequence) {
+    ++replies_;
+    // Replies come back in request order: a reply to a request sent after the last wait
+    // started means another trip to the server. NoOperation costs nothing and tells the
+    // sequence number of the newest request sent so far.
+    if (sequence > frontier_) {
+        ++roundTrips_;
+        frontier_ = xcb_no_operation(connection_).sequence;
+    }
+}
+
+XPtr<xcb_generic_error_t> X11Connection::check(xcb_void_cookie_t cookie) {
+    noteCollect(cookie.sequence);
+    return XPtr<xcb_generic_error_t>(xcb_request_check(connection_, cookie));
+}
+
+void X11Connection::flush() {
+    xcb_flush(connection_);
+}
+
+void X11Connection::resetCounters() {
+    roundTrips_ = 0;
+    replies_ = 0;
+}
+
+xcb_timestamp_t X11Connection::serverTime() {
+    if (!isAlive())
+        return XCB_CURRENT_TIME;
+    if (timestampWindow_ == XCB_WINDOW_NONE) {
+        timestampWindow_ = xcb_generate_id(connection_);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, timestampWindow_, root(), -1, -1, 1, 1,
+                          0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+    }
+    // A zero-length append changes nothing but makes the server stamp a PropertyNotify.
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, timestampWindow_,
+                        atom(Atom::_TAVORIN_TIMESTAMP), XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_flush(connection_);
+    ++roundTrips_;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (notify->window == timestampWindow_) {
+                const xcb_timestamp_t time = notify->time;
+                free(event);
+                return time;
+            }
+        }
+        pendingEvents_.emplace_back(event);
+    }
+    return XCB_CURRENT_TIME;
+}
+
+void X11Connection::dispatchPendingEvents() {
+    dispatch(false);
+}
+
+void X11Connection::dispatch(bool readSocket) {
+    while (!pendingEvents_.empty()) {
+        XPtr<xcb_generic_event_t> event = std::move(pendingEvents_.front());
+        pendingEvents_.pop_front();
+        deliver(event.get());
+    }
+    while (xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(connection_)
+                                                   : xcb_poll_for_queued_event(connection_)) {
+        XPtr<xcb_generic_event_t> owned(event);
+        deliver(owned.get());
+    }
+    if (!isAlive() && !lostReported_) {
+        lostReported_ = true;
+        if (notifier_)
+            notifier_->setEnabled(false);
+        logLine(QStringLiteral("X11Connection: Lost the connection to X display '%1'")
+                    .arg(displayName_));
+        Q_EMIT connectionLost();
+    }
+}
+
+void X11Connection::deliver(xcb_generic_event_t* event) {
+    Q_EMIT eventReceived(event);
+}
+
+} // namespace tavorin

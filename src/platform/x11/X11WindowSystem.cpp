@@ -1,0 +1,651 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include "platform/x11/X11Monitors.h"
+#include "platform/x11/X11WindowChangeWatch.h"
+#include "support/Log.h"
+
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tavorin {
+
+namespace {
+
+constexpr uint32_t maxPropertyLongs = 1u << 16;
+constexpr quint32 allDesktops = 0xFFFFFFFF;
+constexpr uint32_t sourcePager = 2; // EWMH source indication of pagers and similar tools
+
+xcb_get_property_cookie_t getProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom,
+                                      xcb_atom_t type, uint32_t longs) {
+    return xcb_get_property(c, 0, window, atom, type, 0, longs);
+}
+
+std::vector<uint32_t> cardinals(const XReply<xcb_get_property_reply_t>& reply) {
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+std::optional<uint32_t> cardinal(const XReply<xcb_get_property_reply_t>& reply) {
+    std::vector<uint32_t> values = cardinals(reply);
+    if (values.empty())
+        return std::nullopt;
+    return values.front();
+}
+
+QByteArray bytes(const XReply<xcb_get_property_reply_t>& reply) {
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+std::optional<QString> text(const XReply<xcb_get_property_reply_t>& reply, xcb_atom_t utf8) {
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
+        return std::nullopt;
+    QByteArray value = bytes(reply);
+    while (value.endsWith('\0'))
+        value.chop(1);
+    if (reply->type == XCB_ATOM_STRING)
+        return QString::fromLatin1(value);
+    (void)utf8; // UTF8_STRING, and the rare COMPOUND_TEXT read as UTF-8 as toolkits write it
+    return QString::fromUtf8(value);
+}
+
+std::optional<QString> nonEmptyText(const XReply<xcb_get_property_reply_t>& reply,
+                                    xcb_atom_t utf8) {
+    std::optional<QString> value = text(reply, utf8);
+    if (value && value->isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+// A stable identifier for an application no process identifier can stand for; negative, so
+// it never names a real process.
+qint32 syntheticProcessIdentifier(const QString& applicationId) {
+    quint32 hash = 2166136261u;
+    for (QChar ch : applicationId) {
+        hash ^= ch.unicode();
+        hash *= 16777619u;
+    }
+    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
+}
+
+} // namespace
+
+const X11ClientWindow* X11DesktopSnapshot::window(xcb_window_t id) const {
+    auto it = windows.find(id);
+    return it == windows.end() || !it->second.readable ? nullptr : &it->second;
+}
+
+const X11Application* X11DesktopSnapshot::applicationWithPid(qint32 pid) const {
+    for (const X11Application& application : applications)
+        if (application.record.processIdentifier == pid)
+            return &application;
+    return nullptr;
+}
+
+qint64 layerForWindowTypes(const std::vector<xcb_atom_t>& types, bool overrideRedirect,
+                           const X11Connection& c) {
+    if (overrideRedirect)
+        return 101;
+    // The first type the window lists that is known decides, as window managers read it.
+    for (xcb_atom_t type : types) {
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_NORMAL))
+            return 0;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG))
+            return 8;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_UTILITY) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_TOOLBAR) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_MENU))
+            return 3;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_DOCK))
+            return 20;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_SPLASH) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_NOTIFICATION))
+            return 24;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_DESKTOP))
+            return -2147483623;
+        if (type == c.atom(Atom::_NET_WM_WINDOW_TYPE_DROPDOWN_MENU) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_POPUP_MENU) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_TOOLTIP) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_COMBO) ||
+            type == c.atom(Atom::_NET_WM_WINDOW_TYPE_DND))
+            return 101;
+    }
+    return 0;
+}
+
+X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& entries,
+                                 QObject* parent)
+    : QObject(parent), connection_(connection),
+      identifier_(entries, &ApplicationIdentifier::processExecutable) {
+    // A zero timer fires as soon as control is back in the event loop, however the loop runs.
+    expiry_.setSingleShot(true);
+    expiry_.setInterval(0);
+    connect(&expiry_, &QTimer::timeout, this, [this] { snapshot_.reset(); });
+}
+
+const X11DesktopSnapshot& X11WindowSystem::snapshot() {
+    if (!snapshot_) {
+        snapshot_ = buildSnapshot();
+        expiry_.start();
+    }
+    return *snapshot_;
+}
+
+void X11WindowSystem::noteVanished(xcb_window_t window, const char* request) {
+    logLine(QStringLiteral("X11WindowSystem: Window 0x%1 went away during %2")
+                .arg(window, 0, 16)
+                .arg(QLatin1String(request)));
+}
+
+std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
+    auto snapshot = std::make_unique<X11DesktopSnapshot>();
+    if (!connection_.isAlive())
+        return snapshot;
+    xcb_connection_t* c = connection_.xcb();
+    const xcb_window_t root = connection_.root();
+    auto atom = [this](Atom a) { return connection_.atom(a); };
+
+    // Wave 1: the root's lists.
+    auto stackingCookie = getProperty(c, root, atom(Atom::_NET_CLIENT_LIST_STACKING),
+                                      XCB_ATOM_WINDOW, maxPropertyLongs);
+    auto clientsCookie =
+        getProperty(c, root, atom(Atom::_NET_CLIENT_LIST), XCB_ATOM_WINDOW, maxPropertyLongs);
+    auto desktopCookie =
+        getProperty(c, root, atom(Atom::_NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    auto showingCookie =
+        getProperty(c, root, atom(Atom::_NET_SHOWING_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    auto activeCookie = getProperty(c, root, atom(Atom::_NET_ACTIVE_WINDOW), XCB_ATOM_WINDOW, 1);
+    auto supportedCookie =
+        getProperty(c, root, atom(Atom::_NET_SUPPORTED), XCB_ATOM_ATOM, maxPropertyLongs);
+    X11MonitorsRequest monitorsRequest = requestMonitors(connection_);
+
+    auto stacking = connection_.collect(xcb_get_property_reply, stackingCookie);
+    auto clients = connection_.collect(xcb_get_property_reply, clientsCookie);
+    auto desktop = connection_.collect(xcb_get_property_reply, desktopCookie);
+    auto showing = connection_.collect(xcb_get_property_reply, showingCookie);
+    auto active = connection_.collect(xcb_get_property_reply, activeCookie);
+    auto supported = connection_.collect(xcb_get_property_reply, supportedCookie);
+    const std::vector<X11Monitor> monitors = collectMonitors(connection_, monitorsRequest);
+
+    snapshot->listReadable = stacking && stacking->type == XCB_ATOM_WINDOW;
+    for (uint32_t id : cardinals(stacking))
+        snapshot->stacking.push_back(id);
+    for (uint32_t id : cardinals(clients))
+        snapshot->clients.push_back(id);
+    for (uint32_t id : cardinals(supported))
+        snapshot->supported.push_back(id);
+    snapshot->currentDesktop = cardinal(desktop).value_or(0);
+    snapshot->showingDesktop = cardinal(showing).value_or(0) != 0;
+    snapshot->activeWindow = cardinal(active).value_or(XCB_WINDOW_NONE);
+    if (const X11Monitor* primary = primaryMonitor(monitors))
+        snapshot->primaryOrigin = primary->geometry.topLeft();
+
+    if (afterListReadForTesting)
+        afterListReadForTesting();
+
+    // Wave 2: everything about every window, sent at once.
+    std::vector<xcb_window_t> ids = snapshot->clients;
+    {
+        std::unordered_set<xcb_window_t> known(ids.begin(), ids.end());
+        for (xcb_window_t id : snapshot->stacking)
+            if (known.insert(id).second)
+                ids.push_back(id);
+    }
+    struct Cookies {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t position;
+        xcb_query_tree_cookie_t tree;
+        xcb_get_property_cookie_t netName, wmName, pid, wmClass, types, states, desktop, wmState,
+            frameExtents, gtkExtents, opacity, gtkApplicationId, kdeDesktopFile;
+    };
+    std::vector<Cookies> cookies(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const xcb_window_t w = ids[i];
+        Cookies& k = cookies[i];
+        k.attributes = xcb_get_window_attributes(c, w);
+        k.geometry = xcb_get_geometry(c, w);
+        k.position = xcb_translate_coordinates(c, w, root, 0, 0);
+        k.tree = xcb_query_tree(c, w);
+        k.netName = getProperty(c, w, atom(Atom::_NET_WM_NAME), atom(Atom::UTF8_STRING), 1024);
+        k.wmName = getProperty(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+        k.pid = getProperty(c, w, atom(Atom::_NET_WM_PID), XCB_ATOM_CARDINAL, 1);
+        k.wmClass = getProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        k.types = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 64);
+        k.states = getProperty(c, w, atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 64);
+        k.desktop = getProperty(c, w, atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 1);
+        k.wmState = getProperty(c, w, atom(Atom::WM_STATE), atom(Atom::WM_STATE), 2);
+        k.frameExtents = getProperty(c, w, atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
+        k.gtkExtents = getProperty(c, w, atom(Atom::_GTK_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
+        k.opacity = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_OPACITY), XCB_ATOM_CARDINAL, 1);
+        k.gtkApplicationId =
+            getProperty(c, w, atom(Atom::_GTK_APPLICATION_ID), XCB_GET_PROPERTY_TYPE_ANY, 256);
+        k.kdeDesktopFile =
+            getProperty(c, w, atom(Atom::_KDE_NET_WM_DESKTOP_FILE), XCB_GET_PROPERTY_TYPE_ANY, 256);
+    }
+    const xcb_atom_t utf8 = atom(Atom::UTF8_STRING);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Cookies& k = cookies[i];
+        X11ClientWindow window;
+        window.id = ids[i];
+        auto attributes = connection_.collect(xcb_get_window_attributes_reply, k.attributes);
+        auto geometry = connection_.collect(xcb_get_geometry_reply, k.geometry);
+        auto position = connection_.collect(xcb_translate_coordinates_reply, k.position);
+        auto tree = connection_.collect(xcb_query_tree_reply, k.tree);
+        auto netName = connection_.collect(xcb_get_property_reply, k.netName);
+        auto wmName = connection_.collect(xcb_get_property_reply, k.wmName);
+        auto pid = connection_.collect(xcb_get_property_reply, k.pid);
+        auto wmClass = connection_.collect(xcb_get_property_reply, k.wmClass);
+        auto types = connection_.collect(xcb_get_property_reply, k.types);
+        auto states = connection_.collect(xcb_get_property_reply, k.states);
+        auto windowDesktop = connection_.collect(xcb_get_property_reply, k.desktop);
+        auto wmState = connection_.collect(xcb_get_property_reply, k.wmState);
+        auto frameExtents = connection_.collect(xcb_get_property_reply, k.frameExtents);
+        auto gtkExtents = connection_.collect(xcb_get_property_reply, k.gtkExtents);
+        auto opacity = connection_.collect(xcb_get_property_reply, k.opacity);
+        auto gtkApplicationId = connection_.collect(xcb_get_property_reply, k.gtkApplicationId);
+        auto kdeDesktopFile = connection_.collect(xcb_get_property_reply, k.kdeDesktopFile);
+
+        window.readable = attributes && geometry && position && tree;
+        if (!window.readable) {
+            const int code = std::max({attributes.errorCode(), geometry.errorCode(),
+                                       position.errorCode(), tree.errorCode()});
+            if (isVanishedWindowError(code))
+                noteVanished(window.id, "the window list read");
+            snapshot->windows.emplace(window.id, std::move(window));
+            continue;
+        }
+        window.overrideRedirect = attributes->override_redirect != 0;
+        window.mapState = attributes->map_state;
+        window.client = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+        window.parent = tree->parent;
+        window.title = nonEmptyText(netName, utf8);
+        if (!window.title)
+            window.title = text(wmName, utf8);
+        if (!window.title)
+            window.title = text(netName, utf8);
+        if (auto value = cardinal(pid); value && *value > 0 && *value <= 0x7FFFFFFF)
+            window.identity.pid = static_cast<qint32>(*value);
+        const QList<QByteArray> classParts = bytes(wmClass).split('\0');
+        if (!classParts.isEmpty() && !classParts.value(0).isEmpty())
+            window.identity.wmInstance = QString::fromLatin1(classParts.value(0));
+        if (classParts.size() > 1 && !classParts.value(1).isEmpty())
+            window.identity.wmClass = QString::fromLatin1(classParts.value(1));
+        window.identity.gtkApplicationId = nonEmptyText(gtkApplicationId, utf8);
+        window.identity.kdeDesktopFile = nonEmptyText(kdeDesktopFile, utf8);
+        for (uint32_t value : cardinals(types))
+            window.types.push_back(value);
+        for (uint32_t value : cardinals(states))
+            window.states.push_back(value);
+        window.desktop = cardinal(windowDesktop);
+        window.wmState = cardinal(wmState);
+        if (auto value = cardinal(opacity))
+            window.opacity = static_cast<double>(*value) / 4294967295.0;
+
+        std::vector<uint32_t> net = cardinals(frameExtents);
+        std::vector<uint32_t> gtk = cardinals(gtkExtents);
+        window.hasFrameExtents = net.size() == 4;
+        net.resize(4, 0);
+        gtk.resize(4, 0);
+        // Extents are left, right, top, bottom. A client-side decoration's shadow lies inside
+        // the client, so the toolkit's extents shrink the visible frame.
+        window.insets = FrameInsets{static_cast<int>(net[0]) - static_cast<int>(gtk[0]),
+                                    static_cast<int>(net[1]) - static_cast<int>(gtk[1]),
+                                    static_cast<int>(net[2]) - static_cast<int>(gtk[2]),
+                                    static_cast<int>(net[3]) - static_cast<int>(gtk[3])};
+        window.frame = window.client.adjusted(-window.insets.left, -window.insets.top,
+                                              window.insets.right, window.insets.bottom);
+        snapshot->windows.emplace(window.id, std::move(window));
+    }
+
+    resolveFrameWindows(*snapshot);
+    groupApplications(*snapshot);
+    return snapshot;
+}
+
+// Window managers that publish no frame extents: the frame is the root's child that holds
+// the client. Walks up all such windows together, one wave per level.
+void X11WindowSystem::resolveFrameWindows(X11DesktopSnapshot& snapshot) {
+    xcb_connection_t* c = connection_.xcb();
+    const xcb_window_t root = connection_.root();
+    std::vector<std::pair<X11ClientWindow*, xcb_window_t>> climbing;
+    for (auto& [id, window] : snapshot.windows)
+        if (window.readable && !window.hasFrameExtents && window.parent != root &&
+            window.parent != XCB_WINDOW_NONE)
+            climbing.emplace_back(&window, window.parent);
+
+    for (int level = 0; level < 8 && !climbing.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> trees;
+        std::vector<xcb_get_geometry_cookie_t> geometries;
+        for (const auto& [window, ancestor] : climbing) {
+            trees.push_back(xcb_query_tree(c, ancestor));
+            geometries.push_back(xcb_get_geometry(c, ancestor));
+        }
+        std::vector<std::pair<X11ClientWindow*, xcb_window_t>> next;
+        for (size_t i = 0; i < climbing.size(); ++i) {
+            auto tree = connection_.collect(xcb_query_tree_reply, trees[i]);
+            auto geometry = connection_.collect(xcb_get_geometry_reply, geometries[i]);
+            X11ClientWindow* window = climbing[i].first;
+            if (!tree || !geometry)
+                continue; // the frame went away with its client; keep the client's own frame
+            if (tree->parent != root) {
+                next.emplace_back(window, tree->parent);
+                continue;
+            }
+            const int border = geometry->border_width;
+            const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border,
+                              geometry->height + 2 * border);
+            const FrameInsets gtkInsets = window->insets; // only the toolkit's part so far
+            window->insets =
+                FrameInsets{window->client.left() - frame.left() + gtkInsets.left,
+                            frame.right() - window->client.right() + gtkInsets.right,
+                            window->client.top() - frame.top() + gtkInsets.top,
+                            frame.bottom() - window->client.bottom() + gtkInsets.bottom};
+            window->frame = window->client.adjusted(-window->insets.left, -window->insets.top,
+                                                    window->insets.right, window->insets.bottom);
+        }
+        climbing = std::move(next);
+    }
+}
+
+void X11WindowSystem::groupApplications(X11DesktopSnapshot& snapshot) {
+    std::vector<xcb_window_t> order = snapshot.clients;
+    {
+        std::unordered_set<xcb_window_t> known(order.begin(), order.end());
+        for (xcb_window_t id : snapshot.stacking)
+            if (known.insert(id).second)
+                order.push_back(id);
+    }
+    QHash<QString, int> byId;
+    std::unordered_set<qint32> usedPids;
+    const xcb_atom_t normal = connection_.atom(Atom::_NET_WM_WINDOW_TYPE_NORMAL);
+    const xcb_atom_t dialog = connection_.atom(Atom::_NET_WM_WINDOW_TYPE_DIALOG);
+    for (xcb_window_t id : order) {
+        auto it = snapshot.windows.find(id);
+        if (it == snapshot.windows.end() || !it->second.readable)
+            continue;
+        X11ClientWindow& window = it->second;
+        const ApplicationIdentity identity = identifier_.identify(window.identity);
+        int index = byId.value(identity.id, -1);
+        if (index < 0) {
+            index = static_cast<int>(snapshot.applications.size());
+            byId.insert(identity.id, index);
+            X11Application application;
+            application.record.bundleIdentifier = identity.id;
+            if (!identity.name.isEmpty())
+                application.record.localizedName = identity.name;
+            application.record.processIdentifier = 0;
+            application.record.activationPolicy = ActivationPolicyAccessory;
+            snapshot.applications.push_back(std::move(application));
+        }
+        X11Application& application = snapshot.applications[static_cast<size_t>(index)];
+        window.application = index;
+        application.windows.push_back(id);
+        if (application.record.processIdentifier == 0 && window.identity.pid)
+            application.record.processIdentifier = *window.identity.pid;
+        const bool typeCounts = window.types.empty() || window.types.front() == normal ||
+                                window.types.front() == dialog;
+        if (typeCounts && !hasState(window, Atom::_NET_WM_STATE_SKIP_TASKBAR))
+            application.record.activationPolicy = ActivationPolicyRegular;
+    }
+    for (X11Application& application : snapshot.applications) {
+        qint32& pid = application.record.processIdentifier;
+        if (pid == 0 || usedPids.count(pid))
+            pid = syntheticProcessIdentifier(*application.record.bundleIdentifier);
+        usedPids.insert(pid);
+    }
+}
+
+bool X11WindowSystem::hasState(const X11ClientWindow& window, Atom state) const {
+    return std::find(window.states.begin(), window.states.end(), connection_.atom(state)) !=
+           window.states.end();
+}
+
+bool X11WindowSystem::isMinimized(const X11ClientWindow& window) const {
+    return hasState(window, Atom::_NET_WM_STATE_HIDDEN) ||
+           window.wmState == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+std::optional<std::vector<WindowListEntry>> X11WindowSystem::windowList() {
+    const X11DesktopSnapshot& s = snapshot();
+    if (!s.listReadable)
+        return std::nullopt;
+    std::vector<WindowListEntry> entries;
+    entries.reserve(s.stacking.size());
+    for (auto it = s.stacking.rbegin(); it != s.stacking.rend(); ++it) {
+        const X11ClientWindow* window = s.window(*it);
+        if (!window)
+            continue;
+        WindowListEntry entry;
+        if (window->application >= 0) {
+            const RunningApplication& application =
+                s.applications[static_cast<size_t>(window->application)].record;
+            entry.ownerPid = application.processIdentifier;
+            entry.ownerName = application.localizedName;
+        }
+        const QRect frame = window->frame.translated(-s.primaryOrigin);
+        entry.bounds = WindowBounds{double(frame.x()), double(frame.y()), double(frame.width()),
+                                    double(frame.height())};
+        entry.layer = layerForWindowTypes(window->types, window->overrideRedirect, connection_);
+        entry.windowNumber = static_cast<qint64>(window->id);
+        entry.name = window->title;
+        const bool onCurrentDesktop = !window->desktop || *window->desktop == allDesktops ||
+                                      *window->desktop == s.currentDesktop ||
+                                      hasState(*window, Atom::_NET_WM_STATE_STICKY);
+        entry.isOnscreen = window->mapState == XCB_MAP_STATE_VIEWABLE &&
+                           !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) && onCurrentDesktop;
+        entry.alpha = window->opacity.value_or(1.0);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<RunningApplication> X11WindowSystem::runningApplications() {
+    std::vector<RunningApplication> applications;
+    for (const X11Application& application : snapshot().applications)
+        applications.push_back(application.record);
+    return applications;
+}
+
+std::optional<RunningApplication> X11WindowSystem::runningApplication(qint32 pid) {
+    if (const X11Application* application = snapshot().applicationWithPid(pid))
+        return application->record;
+    return std::nullopt;
+}
+
+WindowRead<std::vector<WindowId>> X11WindowSystem::applicationWindows(qint32 pid) {
+    const X11Application* application = snapshot().applicationWithPid(pid);
+    if (!application)
+        return {WindowReadFailure, std::nullopt};
+    std::vector<WindowId> windows(application->windows.begin(), application->windows.end());
+    return {0, std::move(windows)};
+}
+
+const X11ClientWindow* X11WindowSystem::readableWindow(WindowId window) {
+    if (window > 0xFFFFFFFFu)
+        return nullptr;
+    return snapshot().window(static_cast<xcb_window_t>(window));
+}
+
+WindowRead<QString> X11WindowSystem::windowTitle(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return {WindowReadFailure, std::nullopt};
+    if (!window->title)
+        return {WindowReadNoValue, std::nullopt};
+    return {0, *window->title};
+}
+
+WindowRead<QPointF> X11WindowSystem::windowPosition(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return {WindowReadFailure, std::nullopt};
+    return {0, QPointF(window->frame.topLeft() - snapshot().primaryOrigin)};
+}
+
+WindowRead<QSizeF> X11WindowSystem::windowSize(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return {WindowReadFailure, std::nullopt};
+    return {0, QSizeF(window->frame.size())};
+}
+
+WindowRead<bool> X11WindowSystem::windowMinimized(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return {WindowReadFailure, std::nullopt};
+    return {0, isMinimized(*window)};
+}
+
+void X11WindowSystem::sendClientMessage(xcb_window_t window, Atom type,
+                                        std::array<uint32_t, 5> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = connection_.atom(type);
+    std::copy(data.begin(), data.end(), event.data.data32);
+    xcb_send_event(connection_.xcb(), 0, connection_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
+    invalidate();
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        co_return;
+    const xcb_window_t xid = window->id;
+    const QRect wanted = QRect(qRound(target.x()), qRound(target.y()), qRound(target.width()),
+                               qRound(target.height()))
+                             .translated(snapshot().primaryOrigin);
+
+    // Maximised and fullscreen windows ignore moves, and leaving those states later would
+    // restore the old geometry: leave them first.
+    if (hasState(*window, Atom::_NET_WM_STATE_MAXIMIZED_VERT) ||
+        hasState(*window, Atom::_NET_WM_STATE_MAXIMIZED_HORZ) ||
+        hasState(*window, Atom::_NET_WM_STATE_FULLSCREEN)) {
+        X11WindowChangeWatch watch(
+            connection_, xid,
+            {connection_.atom(Atom::_NET_WM_STATE), connection_.atom(Atom::_NET_FRAME_EXTENTS)});
+        constexpr uint32_t remove = 0;
+        sendClientMessage(xid, Atom::_NET_WM_STATE,
+                          {remove, connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_VERT),
+                           connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_HORZ), sourcePager, 0});
+        sendClientMessage(
+            xid, Atom::_NET_WM_STATE,
+            {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
+        connection_.flush();
+        co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
+        invalidate();
+        window = readableWindow(xid);
+        if (!window)
+            co_return;
+    }
+    if (window->frame == wanted)
+        co_return;
+
+    X11WindowChangeWatch watch(connection_, xid);
+    // StaticGravity places the client itself, so the decoration arithmetic stays here and
+    // no window manager's reading of the other gravities can shift it.
+    QRect client = wanted.adjusted(window->insets.left, window->insets.top, -window->insets.right,
+                                   -window->insets.bottom);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const uint32_t flags = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (1u << 10) |
+                               (1u << 11) | (sourcePager << 12);
+        sendClientMessage(xid, Atom::_NET_MOVERESIZE_WINDOW,
+                          {flags, static_cast<uint32_t>(client.x()),
+                           static_cast<uint32_t>(client.y()),
+                           static_cast<uint32_t>(std::max(1, client.width())),
+                           static_cast<uint32_t>(std::max(1, client.height()))});
+        connection_.flush();
+        co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
+        invalidate();
+        window = readableWindow(xid);
+        if (!window || window->frame == wanted)
+            break;
+        // Some managers misread gravity or round sizes: correct by what is off, once.
+        const QRect actual = window->frame;
+        client.translate(wanted.x() - actual.x(), wanted.y() - actual.y());
+        client.setWidth(client.width() + wanted.width() - actual.width());
+        client.setHeight(client.height() + wanted.height() - actual.height());
+    }
+    invalidate();
+}
+
+void X11WindowSystem::activate(xcb_window_t window) {
+    const xcb_window_t current = snapshot().activeWindow;
+    sendClientMessage(window, Atom::_NET_ACTIVE_WINDOW,
+                      {sourcePager, connection_.serverTime(), current, 0, 0});
+}
+
+void X11WindowSystem::setWindowMinimized(WindowId id, bool minimized) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return;
+    if (minimized)
+        sendClientMessage(window->id, Atom::WM_CHANGE_STATE,
+                          {XCB_ICCCM_WM_STATE_ICONIC, 0, 0, 0, 0});
+    else
+        activate(window->id);
+    connection_.flush();
+    invalidate();
+}
+
+void X11WindowSystem::raiseWindow(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return;
+    activate(window->id);
+    connection_.flush();
+    invalidate();
+}
+
+void X11WindowSystem::activateApplication(qint32 pid) {
+    const X11DesktopSnapshot& s = snapshot();
+    const X11Application* application = s.applicationWithPid(pid);
+    if (!application)
+        return;
+    std::unordered_set<xcb_window_t> own(application->windows.begin(), application->windows.end());
+    std::vector<xcb_window_t> raising; // bottom-most first
+    for (xcb_window_t id : s.stacking) {
+        const X11ClientWindow* window = s.window(id);
+        if (window && own.count(id) && !isMinimized(*window))
+            raising.push_back(id);
+    }
+    if (raising.empty())
+        return;
+    const bool restack =
+        std::find(s.supported.begin(), s.supported.end(),
+                  connection_.atom(Atom::_NET_RESTACK_WINDOW)) != s.supported.end();
+    // Raising each to the top from the bottom-most up keeps their relative order.
+    for (xcb_window_t id : raising) {
+        if (restack) {
+            sendClientMessage(id, Atom::_NET_RESTACK_WINDOW,
+                              {sourcePager, XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE, 0, 0});
+        } else {
+            const uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(connection_.xcb(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+    }
+    activate(raising.back());
+    connection_.flush();
+    invalidate();
+}
+
+void X11WindowSystem::unhideApplication(qint32 pid) {
+    (void)pid; // X11 hides no application; only "show the desktop" hides windows
+    if (snapshot().showingDesktop) {
+        sendClientMessage(connection_.root(), Atom::_NET_SHOWING_DESKTOP, {0, 0, 0, 0, 0});
+        connection_.flush();
+        invalidate();
+    }
+}
+
+} // namespace tavorin

@@ -1,0 +1,136 @@
+// The window list, applications and window reads and writes on an X11 desktop run by an EWMH
+// window manager.
+//
+// Reads are served from a snapshot of every client window, built on the first read in a few
+// pipelined waves (the root's lists, then every window's attributes in one go, then, only for
+// window managers that publish no frame extents, the frame windows), so the number of trips
+// to the server does not grow with the number of windows. The snapshot lives until control
+// returns to the event loop (a zero timer) or until any write through this object:
+// a capture that runs from start to end without yielding sees one consistent desktop, and a
+// layout application that waits between steps sees the desktop as it is after each wait.
+// `invalidate()` drops it by hand.
+//
+// Applications are the client windows that share a desktop-file id (ApplicationIdentity);
+// an application's process identifier is the _NET_WM_PID of its first window in mapping
+// order. An application none of whose windows carries a pid, or whose first pid another
+// application already has, gets a stable negative identifier derived from its id, so every
+// application is reachable through its identifier.
+#pragma once
+
+#include "platform/WindowSystem.h"
+#include "platform/x11/ApplicationIdentity.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+#include <unordered_map>
+
+namespace tavorin {
+
+// How far the visible frame reaches beyond the client window on each side (negative where a
+// client-side decorated window's shadow lies inside the client).
+struct FrameInsets {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// One client window as read in a snapshot. Rectangles are in root coordinates.
+struct X11ClientWindow {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    bool readable = false; // false when the window vanished during the read
+    std::optional<QString> title;
+    QRect client;
+    QRect frame;
+    FrameInsets insets;
+    bool hasFrameExtents = false;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+    WindowIdentityHints identity;
+    std::vector<xcb_atom_t> types;
+    std::vector<xcb_atom_t> states;
+    std::optional<quint32> desktop;
+    std::optional<quint32> wmState;
+    bool overrideRedirect = false;
+    uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
+    std::optional<double> opacity;
+    int application = -1; // index into the snapshot's applications
+};
+
+struct X11Application {
+    RunningApplication record;
+    std::vector<xcb_window_t> windows; // _NET_CLIENT_LIST order
+};
+
+struct X11DesktopSnapshot {
+    bool listReadable = false;
+    std::vector<xcb_window_t> stacking; // bottom-most first, as the property lists them
+    std::vector<xcb_window_t> clients;  // mapping order
+    std::unordered_map<xcb_window_t, X11ClientWindow> windows;
+    std::vector<X11Application> applications; // order of their first window in `clients`
+    std::vector<xcb_atom_t> supported;
+    quint32 currentDesktop = 0;
+    bool showingDesktop = false;
+    xcb_window_t activeWindow = XCB_WINDOW_NONE;
+    QPoint primaryOrigin; // root coordinates of the primary monitor's top-left corner
+
+    const X11ClientWindow* window(xcb_window_t id) const;
+    const X11Application* applicationWithPid(qint32 pid) const;
+};
+
+class X11WindowSystem : public QObject, public WindowSystem {
+    Q_OBJECT
+public:
+    X11WindowSystem(X11Connection& connection, DesktopEntryIndex& entries,
+                    QObject* parent = nullptr);
+
+    std::optional<std::vector<WindowListEntry>> windowList() override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(qint32 pid) override;
+    WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
+    WindowRead<QString> windowTitle(WindowId window) override;
+    WindowRead<QPointF> windowPosition(WindowId window) override;
+    WindowRead<QSizeF> windowSize(WindowId window) override;
+    WindowRead<bool> windowMinimized(WindowId window) override;
+    QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) override;
+    void setWindowMinimized(WindowId window, bool minimized) override;
+    void raiseWindow(WindowId window) override;
+    void activateApplication(qint32 pid) override;
+    void unhideApplication(qint32 pid) override;
+
+    // The current snapshot, built if there is none.
+    const X11DesktopSnapshot& snapshot();
+    void invalidate() { snapshot_.reset(); }
+
+    // Called between the read of the root's lists and the read of the windows, so tests can
+    // make a window vanish at the worst moment.
+    std::function<void()> afterListReadForTesting;
+
+    // How long a move waits for the window manager's answer before reading the frame back.
+    static constexpr int configureWaitMs = 300;
+
+private:
+    std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
+    void resolveFrameWindows(X11DesktopSnapshot& snapshot);
+    void groupApplications(X11DesktopSnapshot& snapshot);
+    const X11ClientWindow* readableWindow(WindowId window);
+    bool isMinimized(const X11ClientWindow& window) const;
+    bool hasState(const X11ClientWindow& window, Atom state) const;
+    void sendClientMessage(xcb_window_t window, Atom type, std::array<uint32_t, 5> data);
+    void activate(xcb_window_t window);
+    void noteVanished(xcb_window_t window, const char* request);
+
+    X11Connection& connection_;
+    ApplicationIdentifier identifier_;
+    std::unique_ptr<X11DesktopSnapshot> snapshot_;
+    QTimer expiry_;
+};
+
+// Window-list layer of a window: 0 for ordinary windows, the usual stacking level otherwise.
+qint64 layerForWindowTypes(const std::vector<xcb_atom_t>& types, bool overrideRedirect,
+                           const X11Connection& connection);
+
+} // namespace tavorin

@@ -1,0 +1,415 @@
+// The X11 window system against a real server and window manager with real client windows.
+#include "X11Fixture.h"
+
+#include "support/Log.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+Q_DECLARE_METATYPE(tavorin::test::ClientWindowSpec)
+
+namespace {
+
+QRectF boundsRect(const WindowListEntry& entry) {
+    return QRectF(entry.bounds->x.value(), entry.bounds->y.value(), entry.bounds->width.value(),
+                  entry.bounds->height.value());
+}
+
+} // namespace
+
+class X11WindowSystemTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void outerFramesIncludeDecorations();
+    void windowKinds_data();
+    void windowKinds();
+    void titlesFollowRenames();
+    void applicationsGroupWindowsByClass();
+    void windowWithoutPidBelongsToItsApplication();
+    void vanishedWindowIsAnErrorNotACrash();
+    void deadServerGivesCleanErrors();
+    void roundTripsDoNotGrowWithWindows();
+    void writingTheReadFrameBackMovesNothing();
+    void movingLandsTheOuterFrameExactly_data();
+    void movingLandsTheOuterFrameExactly();
+    void minimiseAndRestore();
+    void activateApplicationRaisesItsWindowsInOrder();
+};
+
+void X11WindowSystemTest::outerFramesIncludeDecorations() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    ClientWindowSpec spec;
+    spec.title = QStringLiteral("Frame check");
+    spec.geometry = QRect(200, 150, 500, 350);
+    auto window = desktop.open(client, spec);
+    QVERIFY(window);
+
+    auto entry = desktop.entry(*window);
+    QVERIFY(entry);
+    auto frameWindow = desktop.frameWindowRect(*window);
+    QVERIFY(frameWindow);
+    QCOMPARE(boundsRect(*entry), QRectF(*frameWindow));
+    // The decoration is part of the frame.
+    QVERIFY(entry->bounds->height.value() > 350);
+    QCOMPARE(entry->name, std::optional<QString>(QStringLiteral("Frame check")));
+
+    const auto position = desktop.windows().windowPosition(*window);
+    const auto size = desktop.windows().windowSize(*window);
+    QVERIFY(position.ok() && size.ok());
+    QCOMPARE(QRectF(*position.value, *size.value), QRectF(*frameWindow));
+}
+
+void X11WindowSystemTest::windowKinds_data() {
+    QTest::addColumn<ClientWindowSpec>("spec");
+    QTest::addColumn<qint64>("layer");
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<bool>("onScreen");
+    QTest::addColumn<bool>("minimized");
+
+    ClientWindowSpec normal;
+    QTest::newRow("normal") << normal << qint64(0) << ActivationPolicyRegular << true << false;
+    ClientWindowSpec untyped;
+    untyped.type = QStringLiteral("none");
+    QTest::newRow("no type") << untyped << qint64(0) << ActivationPolicyRegular << true << false;
+    ClientWindowSpec dialog;
+    dialog.type = QStringLiteral("dialog");
+    QTest::newRow("dialog") << dialog << qint64(8) << ActivationPolicyRegular << true << false;
+    ClientWindowSpec utility;
+    utility.type = QStringLiteral("utility");
+    QTest::newRow("utility") << utility << qint64(3) << ActivationPolicyAccessory << true << false;
+    ClientWindowSpec dock;
+    dock.type = QStringLiteral("dock");
+    QTest::newRow("dock") << dock << qint64(20) << ActivationPolicyAccessory << true << false;
+    ClientWindowSpec skip;
+    skip.skipTaskbar = true;
+    QTest::newRow("skip taskbar") << skip << qint64(0) << ActivationPolicyAccessory << true
+                                  << false;
+    ClientWindowSpec minimized;
+    minimized.minimized = true;
+    QTest::newRow("minimised") << minimized << qint64(0) << ActivationPolicyRegular << false
+                               << true;
+    ClientWindowSpec elsewhere;
+    elsewhere.desktop = 2;
+    QTest::newRow("other desktop")
+        << elsewhere << qint64(0) << ActivationPolicyRegular << false << false;
+    ClientWindowSpec sticky;
+    sticky.desktop = 0xFFFFFFFF;
+    QTest::newRow("all desktops") << sticky << qint64(0) << ActivationPolicyRegular << true
+                                  << false;
+}
+
+void X11WindowSystemTest::windowKinds() {
+    QFETCH(ClientWindowSpec, spec);
+    QFETCH(qint64, layer);
+    QFETCH(int, policy);
+    QFETCH(bool, onScreen);
+    QFETCH(bool, minimized);
+
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    spec.opacity = 0.5;
+    auto window = desktop.open(client, spec);
+    QVERIFY(window);
+    if (spec.minimized)
+        QVERIFY(waitUntil([&] {
+            return desktop.entry(*window) &&
+                   desktop.windows().windowMinimized(*window).value == true;
+        }));
+
+    auto entry = desktop.entry(*window);
+    QVERIFY(entry);
+    QCOMPARE(entry->layer, std::optional<qint64>(layer));
+    QCOMPARE(entry->isOnscreen, std::optional<bool>(onScreen));
+    QCOMPARE(entry->ownerPid, std::optional<qint32>(qint32(client.pid())));
+    QVERIFY(qAbs(entry->alpha.value() - 0.5) < 1e-6);
+    QCOMPARE(desktop.windows().windowMinimized(*window).value, std::optional<bool>(minimized));
+    auto application = desktop.windows().runningApplication(qint32(client.pid()));
+    QVERIFY(application);
+    QCOMPARE(application->activationPolicy, policy);
+    QCOMPARE(application->bundleIdentifier,
+             std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
+    QCOMPARE(application->localizedName,
+             std::optional<QString>(QStringLiteral("Tavorin-test-client")));
+}
+
+void X11WindowSystemTest::titlesFollowRenames() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    ClientWindowSpec spec;
+    spec.title = QStringLiteral("Before");
+    auto window = desktop.open(client, spec);
+    QVERIFY(window);
+    QCOMPARE(desktop.windows().windowTitle(*window).value,
+             std::optional<QString>(QStringLiteral("Before")));
+    QVERIFY(client.retitle(*window, QStringLiteral("Après – ünïcode")));
+    desktop.windows().invalidate();
+    QCOMPARE(desktop.windows().windowTitle(*window).value,
+             std::optional<QString>(QStringLiteral("Après – ünïcode")));
+}
+
+void X11WindowSystemTest::applicationsGroupWindowsByClass() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    // Two processes of one application and one process of another.
+    TestClient& first = desktop.client();
+    TestClient& second = desktop.client();
+    TestClient& other = desktop.client();
+    ClientWindowSpec spec;
+    auto a = desktop.open(first, spec);
+    auto b = desktop.open(second, spec);
+    ClientWindowSpec otherSpec;
+    otherSpec.className = QStringLiteral("Other");
+    otherSpec.instance = QStringLiteral("other");
+    auto c = desktop.open(other, otherSpec);
+    auto a2 = desktop.open(first, spec);
+    QVERIFY(a && b && c && a2);
+
+    const auto applications = desktop.windows().runningApplications();
+    QCOMPARE(applications.size(), size_t(2));
+    QCOMPARE(applications[0].bundleIdentifier,
+             std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
+    QCOMPARE(applications[0].processIdentifier, qint32(first.pid()));
+    QCOMPARE(applications[1].bundleIdentifier,
+             std::optional<QString>(QStringLiteral("wmclass.Other")));
+
+    const auto windows = desktop.windows().applicationWindows(qint32(first.pid()));
+    QVERIFY(windows.ok());
+    QCOMPARE(*windows.value, (std::vector<WindowId>{*a, *b, *a2}));
+    // The second process's windows are reported under the application's identifier.
+    auto entry = desktop.entry(*b);
+    QCOMPARE(entry->ownerPid, std::optional<qint32>(qint32(first.pid())));
+    QVERIFY(!desktop.windows().runningApplication(qint32(second.pid())));
+    QCOMPARE(desktop.windows().applicationWindows(qint32(second.pid())).error, WindowReadFailure);
+
+    // Front-most first: the last opened window is on top.
+    desktop.windows().invalidate();
+    const auto list = desktop.windows().windowList();
+    QVERIFY(list && list->size() == 4);
+    QCOMPARE(list->front().windowNumber, std::optional<qint64>(*a2));
+    QCOMPARE(list->back().windowNumber, std::optional<qint64>(*a));
+}
+
+void X11WindowSystemTest::windowWithoutPidBelongsToItsApplication() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    ClientWindowSpec withoutPid;
+    withoutPid.noPid = true;
+    withoutPid.className = QStringLiteral("Pidless");
+    auto lone = desktop.open(client, withoutPid);
+    QVERIFY(lone);
+    auto entry = desktop.entry(*lone);
+    QVERIFY(entry && entry->ownerPid);
+    // No process stands for it; it still has an identifier that reaches it.
+    QVERIFY(*entry->ownerPid < 0);
+    auto application = desktop.windows().runningApplication(*entry->ownerPid);
+    QVERIFY(application);
+    QCOMPARE(application->bundleIdentifier,
+             std::optional<QString>(QStringLiteral("wmclass.Pidless")));
+    QCOMPARE(*desktop.windows().applicationWindows(*entry->ownerPid).value,
+             std::vector<WindowId>{*lone});
+
+    ClientWindowSpec noClass;
+    noClass.noClass = true;
+    auto anonymous = desktop.open(client, noClass);
+    QVERIFY(anonymous);
+    entry = desktop.entry(*anonymous);
+    QVERIFY(entry);
+    application = desktop.windows().runningApplication(*entry->ownerPid);
+    QCOMPARE(application->bundleIdentifier,
+             std::optional<QString>(QStringLiteral("unknown.%1").arg(client.pid())));
+}
+
+void X11WindowSystemTest::vanishedWindowIsAnErrorNotACrash() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto stays = desktop.open(client, ClientWindowSpec{});
+    auto goes = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(stays && goes);
+
+    // Gone after the list was read, before the windows were.
+    LogCapture log;
+    desktop.windows().afterListReadForTesting = [&] { client.close(*goes); };
+    const auto list = desktop.windows().windowList();
+    desktop.windows().afterListReadForTesting = nullptr;
+    QVERIFY(list);
+    QCOMPARE(list->size(), size_t(1));
+    QCOMPARE(list->front().windowNumber, std::optional<qint64>(*stays));
+    QCOMPARE(desktop.windows().windowTitle(*goes).error, WindowReadFailure);
+    QCOMPARE(desktop.windows().windowSize(*goes).error, WindowReadFailure);
+    QCOMPARE(*desktop.windows().applicationWindows(qint32(client.pid())).value,
+             std::vector<WindowId>{*stays});
+    QVERIFY(log.containsPrefix(
+        QStringLiteral("X11WindowSystem: Window 0x%1 went away").arg(*goes, 0, 16)));
+
+    // Gone between a list and a later read.
+    QVERIFY(desktop.windows().windowList());
+    client.close(*stays);
+    QVERIFY(desktop.harness.waitForGone(*stays));
+    QTest::qWait(0); // back to the event loop: the next read sees the desktop anew
+    QCOMPARE(desktop.windows().windowPosition(*stays).error, WindowReadFailure);
+    QCOMPARE(desktop.windows().windowMinimized(*stays).error, WindowReadFailure);
+    QCoro::waitFor(desktop.windows().setWindowFrame(*stays, QRectF(0, 0, 300, 300)));
+    desktop.windows().raiseWindow(*stays);
+    desktop.windows().setWindowMinimized(*stays, true);
+}
+
+void X11WindowSystemTest::deadServerGivesCleanErrors() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto window = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(window);
+    const qint32 pid = qint32(client.pid());
+
+    LogCapture log;
+    desktop.harness.killServer();
+    desktop.windows().invalidate();
+    QVERIFY(!desktop.windows().windowList());
+    QVERIFY(desktop.windows().runningApplications().empty());
+    QCOMPARE(desktop.windows().applicationWindows(pid).error, WindowReadFailure);
+    QCOMPARE(desktop.windows().windowTitle(*window).error, WindowReadFailure);
+    QCoro::waitFor(desktop.windows().setWindowFrame(*window, QRectF(0, 0, 300, 300)));
+    desktop.windows().activateApplication(pid);
+    desktop.windows().unhideApplication(pid);
+    QVERIFY(desktop.platform->screenSource().screens().empty());
+    QVERIFY(!desktop.platform->trustProbe().isProcessTrusted());
+    QVERIFY(waitUntil(
+        [&] { return log.containsPrefix(QStringLiteral("X11Connection: Lost the connection")); }));
+
+    QString error;
+    QVERIFY(!makeX11Platform(&error, desktop.harness.display()));
+    QVERIFY(!error.isEmpty());
+}
+
+void X11WindowSystemTest::roundTripsDoNotGrowWithWindows() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto countTrips = [&] {
+        desktop.windows().invalidate();
+        desktop.platform->connection().resetCounters();
+        desktop.windows().windowList();
+        desktop.windows().runningApplications();
+        return desktop.platform->connection().roundTrips();
+    };
+    QVERIFY(desktop.open(client, ClientWindowSpec{}));
+    const quint64 withOne = countTrips();
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(client.open(ClientWindowSpec{}));
+    QVERIFY(waitUntil([&] { return desktop.harness.clientList().size() == 31; }));
+    const quint64 withMany = countTrips();
+    QCOMPARE(withMany, withOne);
+    QVERIFY(withOne <= 3);
+}
+
+void X11WindowSystemTest::writingTheReadFrameBackMovesNothing() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    ClientWindowSpec spec;
+    spec.geometry = QRect(123, 77, 455, 321);
+    auto window = desktop.open(client, spec);
+    QVERIFY(window);
+    const QRect before = *desktop.frameWindowRect(*window);
+    const auto position = desktop.windows().windowPosition(*window);
+    const auto size = desktop.windows().windowSize(*window);
+    QCoro::waitFor(desktop.windows().setWindowFrame(*window, QRectF(*position.value, *size.value)));
+    QCOMPARE(*desktop.frameWindowRect(*window), before);
+}
+
+void X11WindowSystemTest::movingLandsTheOuterFrameExactly_data() {
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QRectF>("target");
+    QTest::newRow("move and resize") << false << QRectF(300, 200, 640, 480);
+    QTest::newRow("to the corner") << false << QRectF(0, 0, 200, 150);
+    QTest::newRow("partly off screen") << false << QRectF(1800, 900, 400, 300);
+    QTest::newRow("maximised window") << true << QRectF(50, 60, 700, 500);
+}
+
+void X11WindowSystemTest::movingLandsTheOuterFrameExactly() {
+    QFETCH(bool, maximized);
+    QFETCH(QRectF, target);
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    ClientWindowSpec spec;
+    spec.maximized = maximized;
+    auto window = desktop.open(client, spec);
+    QVERIFY(window);
+    QCoro::waitFor(desktop.windows().setWindowFrame(*window, target));
+    QCOMPARE(QRectF(*desktop.frameWindowRect(*window)), target);
+    desktop.windows().invalidate();
+    QCOMPARE(QRectF(*desktop.windows().windowPosition(*window).value,
+                    *desktop.windows().windowSize(*window).value),
+             target);
+}
+
+void X11WindowSystemTest::minimiseAndRestore() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto window = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(window);
+    auto minimized = [&] {
+        desktop.windows().invalidate();
+        return desktop.windows().windowMinimized(*window).value;
+    };
+    QCOMPARE(minimized(), std::optional<bool>(false));
+    desktop.windows().setWindowMinimized(*window, true);
+    QVERIFY(waitUntil([&] { return minimized() == true; }));
+    desktop.windows().setWindowMinimized(*window, false);
+    QVERIFY(waitUntil([&] { return minimized() == false; }));
+    QVERIFY(waitUntil([&] { return desktop.entry(*window)->isOnscreen == true; }));
+}
+
+void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& mine = desktop.client();
+    TestClient& other = desktop.client();
+    ClientWindowSpec otherSpec;
+    otherSpec.className = QStringLiteral("Other");
+    auto lower = desktop.open(mine, ClientWindowSpec{});
+    auto upper = desktop.open(mine, ClientWindowSpec{});
+    auto hidden = desktop.open(mine, ClientWindowSpec{});
+    auto cover = desktop.open(other, otherSpec);
+    QVERIFY(lower && upper && hidden && cover);
+    desktop.windows().setWindowMinimized(*hidden, true);
+    QVERIFY(waitUntil([&] {
+        desktop.windows().invalidate();
+        return desktop.windows().windowMinimized(*hidden).value == true;
+    }));
+
+    desktop.windows().activateApplication(qint32(mine.pid()));
+    auto order = [&] {
+        std::vector<qint64> ids;
+        desktop.windows().invalidate();
+        const auto list = desktop.windows().windowList();
+        for (const WindowListEntry& e : list.value_or(std::vector<WindowListEntry>{}))
+            ids.push_back(*e.windowNumber);
+        return ids;
+    };
+    QVERIFY(waitUntil([&] {
+        const auto ids = order();
+        return ids.size() == 4 && ids[0] == qint64(*upper) && ids[1] == qint64(*lower);
+    }));
+    QVERIFY(waitUntil([&] {
+        return desktop.harness.cardinalsProperty(desktop.harness.root(), "_NET_ACTIVE_WINDOW",
+                                                 XCB_ATOM_WINDOW) == std::vector<uint32_t>{*upper};
+    }));
+    desktop.windows().invalidate();
+    QCOMPARE(desktop.windows().windowMinimized(*hidden).value, std::optional<bool>(true));
+}
+
+QTEST_GUILESS_MAIN(X11WindowSystemTest)
+#include "X11WindowSystemTest.moc"
