@@ -173,9 +173,11 @@ bool XHarness::startWindowManager(const QStringList& command) {
     windowManager_ = std::make_unique<ChildProcess>();
     // The window manager needs the system's data folders for its themes.
     QProcessEnvironment wmEnvironment = environment();
-    wmEnvironment.insert(
-        QStringLiteral("XDG_DATA_DIRS"),
-        qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")));
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (!dataDirs.isEmpty())
+        dataDirs += QLatin1Char(':');
+    wmEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                         dataDirs + QStringLiteral("/usr/local/share:/usr/share"));
     if (command.isEmpty() ||
         !windowManager_->start(command.front(), command.mid(1), wmEnvironment)) {
         error_ = QStringLiteral("window manager did not start");

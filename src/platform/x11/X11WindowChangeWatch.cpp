@@ -1,7 +1,5 @@
 #include "platform/x11/X11WindowChangeWatch.h"
 
-#include <QCoroSignal>
-
 #include <algorithm>
 
 namespace tavorin {
@@ -15,8 +13,33 @@ X11WindowChangeWatch::X11WindowChangeWatch(X11Connection& connection, xcb_window
     connect(&connection, &X11Connection::eventReceived, this, &X11WindowChangeWatch::onEvent);
     connect(&connection, &X11Connection::connectionLost, this, [this] {
         gone_ = true;
-        Q_EMIT changed();
+        noteChange();
     });
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, &X11WindowChangeWatch::resumeWaiting);
+}
+
+void X11WindowChangeWatch::Awaiter::await_suspend(std::coroutine_handle<> waiting) {
+    watch->waiting_ = waiting;
+    watch->timeout_.start(timeout);
+}
+
+void X11WindowChangeWatch::noteChange() {
+    pending_ = true;
+    // Events arrive in the middle of the connection's dispatch loop: resume the waiting task
+    // from the event loop instead, where it may freely destroy this watch.
+    if (waiting_) {
+        timeout_.stop();
+        QMetaObject::invokeMethod(this, &X11WindowChangeWatch::resumeWaiting, Qt::QueuedConnection);
+    }
+}
+
+void X11WindowChangeWatch::resumeWaiting() {
+    if (!waiting_)
+        return;
+    std::coroutine_handle<> waiting = waiting_;
+    waiting_ = {};
+    waiting.resume(); // may destroy this watch
 }
 
 void X11WindowChangeWatch::onEvent(const xcb_generic_event_t* event) {
@@ -40,15 +63,12 @@ void X11WindowChangeWatch::onEvent(const xcb_generic_event_t* event) {
     default:
         break;
     }
-    if (match) {
-        pending_ = true;
-        Q_EMIT changed();
-    }
+    if (match)
+        noteChange();
 }
 
 QCoro::Task<bool> X11WindowChangeWatch::wait(std::chrono::milliseconds timeout) {
-    if (!pending_ && !gone_)
-        co_await qCoro(this, &X11WindowChangeWatch::changed, timeout);
+    co_await Awaiter{this, timeout};
     const bool seen = pending_ && !gone_;
     pending_ = false;
     co_return seen;

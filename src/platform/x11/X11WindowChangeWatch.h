@@ -6,8 +6,10 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <vector>
 
 namespace tavorin {
@@ -24,16 +26,25 @@ public:
     // with false after `timeout` without one (or once the window is gone).
     QCoro::Task<bool> wait(std::chrono::milliseconds timeout);
 
-Q_SIGNALS:
-    void changed();
-
 private:
+    struct Awaiter {
+        X11WindowChangeWatch* watch;
+        std::chrono::milliseconds timeout;
+        bool await_ready() const { return watch->pending_ || watch->gone_; }
+        void await_suspend(std::coroutine_handle<> waiting);
+        void await_resume() const {}
+    };
+
     void onEvent(const xcb_generic_event_t* event);
+    void noteChange();
+    void resumeWaiting();
 
     xcb_window_t window_;
     std::vector<xcb_atom_t> properties_;
     bool pending_ = false;
     bool gone_ = false;
+    std::coroutine_handle<> waiting_;
+    QTimer timeout_;
 };
 
 } // namespace tavorin

@@ -4,6 +4,8 @@
 #include "platform/x11/X11WindowChangeWatch.h"
 #include "support/Log.h"
 
+#include <QDeadlineTimer>
+
 #include <xcb/xcb_icccm.h>
 
 #include <algorithm>
@@ -528,21 +530,37 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
 
     // Maximised and fullscreen windows ignore moves, and leaving those states later would
     // restore the old geometry: leave them first.
-    if (hasState(*window, Atom::_NET_WM_STATE_MAXIMIZED_VERT) ||
-        hasState(*window, Atom::_NET_WM_STATE_MAXIMIZED_HORZ) ||
-        hasState(*window, Atom::_NET_WM_STATE_FULLSCREEN)) {
+    auto maximized = [this](const X11ClientWindow& w) {
+        return hasState(w, Atom::_NET_WM_STATE_MAXIMIZED_VERT) ||
+               hasState(w, Atom::_NET_WM_STATE_MAXIMIZED_HORZ);
+    };
+    auto fullscreen = [this](const X11ClientWindow& w) {
+        return hasState(w, Atom::_NET_WM_STATE_FULLSCREEN);
+    };
+    if (maximized(*window) || fullscreen(*window)) {
         X11WindowChangeWatch watch(
             connection_, xid,
             {connection_.atom(Atom::_NET_WM_STATE), connection_.atom(Atom::_NET_FRAME_EXTENTS)});
         constexpr uint32_t remove = 0;
-        sendClientMessage(xid, Atom::_NET_WM_STATE,
-                          {remove, connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_VERT),
-                           connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_HORZ), sourcePager, 0});
-        sendClientMessage(
-            xid, Atom::_NET_WM_STATE,
-            {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
+        // Only the states the window is in: some managers restore a saved geometry even when
+        // asked to leave a state the window is not in.
+        if (maximized(*window))
+            sendClientMessage(xid, Atom::_NET_WM_STATE,
+                              {remove, connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_VERT),
+                               connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_HORZ), sourcePager,
+                               0});
+        if (fullscreen(*window))
+            sendClientMessage(
+                xid, Atom::_NET_WM_STATE,
+                {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
         connection_.flush();
-        co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
+        // Managers restore the saved geometry and redraw the decoration in several steps:
+        // wait for the first change, then until the window stays quiet.
+        QDeadlineTimer deadline(configureWaitMs);
+        bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
+        while (changed && !deadline.hasExpired())
+            changed = co_await watch.wait(std::chrono::milliseconds(
+                std::min<qint64>(settleQuietMs, std::max<qint64>(1, deadline.remainingTime()))));
         invalidate();
         window = readableWindow(xid);
         if (!window)

@@ -111,6 +111,9 @@ public:
 
     // How long a move waits for the window manager's answer before reading the frame back.
     static constexpr int configureWaitMs = 300;
+    // After leaving maximised or fullscreen state, how long the window must stay unchanged
+    // before it counts as settled.
+    static constexpr int settleQuietMs = 50;
 
 private:
     std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
