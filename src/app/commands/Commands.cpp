@@ -5,6 +5,7 @@
 #include "app/commands/ImportCommand.h"
 #include "app/commands/LayoutsCommand.h"
 #include "app/commands/SchedulesCommand.h"
+#include "app/commands/WindowsCommand.h"
 
 namespace tavorin {
 
@@ -21,6 +22,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("schedules"),
          QStringLiteral("List, add or remove the schedules that apply layouts by time of day."),
          &runSchedulesCommand},
+        {QStringLiteral("windows"), QStringLiteral("List the live windows as capture sees them."),
+         &runWindowsCommand},
     };
     return table;
 }
