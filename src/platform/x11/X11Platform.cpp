@@ -9,7 +9,8 @@ X11Platform::X11Platform(std::unique_ptr<X11Connection> connection,
     : connection_(std::move(connection)), entries_(std::move(entries)),
       windows_(std::make_unique<X11WindowSystem>(*connection_, *entries_)),
       screens_(std::make_unique<X11ScreenSource>(*connection_)),
-      trust_(std::make_unique<X11TrustProbe>(connection_->displayName())) {
+      trust_(std::make_unique<X11TrustProbe>(connection_->displayName())),
+      hotkeys_(std::make_unique<X11HotkeyService>(*connection_)) {
     // Tavorin becomes active when one of its own windows gets the focus, which only a GUI
     // application has.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -29,6 +30,7 @@ Platform X11Platform::platform() const {
     platform.windows = windows_.get();
     platform.screens = screens_.get();
     platform.trust = trust_.get();
+    platform.hotkeys = hotkeys_.get();
     platform.launcher = launcher_;
     return platform;
 }

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/x11/DesktopEntryIndex.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11HotkeyService.h"
 #include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11TrustProbe.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -26,6 +27,7 @@ public:
     X11WindowSystem& windowSystem() { return *windows_; }
     X11ScreenSource& screenSource() { return *screens_; }
     X11TrustProbe& trustProbe() { return *trust_; }
+    X11HotkeyService& hotkeys() { return *hotkeys_; }
     DesktopEntryIndex& desktopEntries() { return *entries_; }
 
 private:
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<X11WindowSystem> windows_;
     std::unique_ptr<X11ScreenSource> screens_;
     std::unique_ptr<X11TrustProbe> trust_;
+    std::unique_ptr<X11HotkeyService> hotkeys_;
     AppLauncher* launcher_ = nullptr;
 };
 
