@@ -1,5 +1,6 @@
 #include "app/commands/Commands.h"
 
+#include "app/commands/CaptureCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/HotkeyCommand.h"
 #include "app/commands/ImportCommand.h"
@@ -22,6 +23,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("schedules"),
          QStringLiteral("List, add or remove the schedules that apply layouts by time of day."),
          &runSchedulesCommand},
+        {QStringLiteral("capture"), QStringLiteral("Save the windows open now as a new layout."),
+         &runCaptureCommand},
         {QStringLiteral("windows"), QStringLiteral("List the live windows as capture sees them."),
          &runWindowsCommand},
     };

@@ -1,0 +1,85 @@
+#include "app/commands/CaptureCommand.h"
+
+#include "engine/LayoutEngine.h"
+#include "platform/x11/X11Platform.h"
+#include "support/Clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tavorin {
+
+namespace {
+
+// The symbols the new-layout sheet offers, its default first.
+const QStringList iconNames = {
+    QStringLiteral("rectangle.3.group"), QStringLiteral("curlybraces"),
+    QStringLiteral("paintpalette.fill"), QStringLiteral("pencil.line"),
+    QStringLiteral("video.fill"),        QStringLiteral("tv.fill"),
+    QStringLiteral("message.fill"),      QStringLiteral("gamecontroller.fill"),
+    QStringLiteral("headphones"),        QStringLiteral("at"),
+};
+
+} // namespace
+
+QCoro::Task<int> runCaptureCommand(CommandContext& context) {
+    CommandArguments args(context,
+                          QStringLiteral("Save the windows open now, where they are, as a new "
+                                         "layout named NAME."),
+                          QStringLiteral("NAME"));
+    args.parser().addPositionalArgument(QStringLiteral("NAME"),
+                                        QStringLiteral("The new layout's name."));
+    args.parser().addOption(
+        {QStringLiteral("icon"),
+         QStringLiteral("The layout's symbol, one of: ") + iconNames.join(QStringLiteral(", ")) +
+             QStringLiteral(" (default: ") + iconNames.first() + QStringLiteral(")."),
+         QStringLiteral("ICON"), iconNames.first()});
+    args.parser().addOption({QStringLiteral("json"),
+                             QStringLiteral("Print the new layout's id, name, icon and number of "
+                                            "windows as a JSON object.")});
+    if (const auto exit = args.parse(1, 1))
+        co_return *exit;
+    const QString name = args.positional().first();
+    const QString icon = args.parser().value(QStringLiteral("icon"));
+    if (name.trimmed().isEmpty()) {
+        context.err() << "tavorin capture: the layout needs a name\n";
+        co_return kExitUsage;
+    }
+    if (!iconNames.contains(icon)) {
+        context.err() << "tavorin capture: unknown icon '" << icon
+                      << "'; choose one of: " << iconNames.join(QStringLiteral(", ")) << '\n';
+        co_return kExitUsage;
+    }
+
+    StoreAccess& store = context.store();
+    if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
+        co_return context.fail(problem);
+
+    QString error;
+    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
+    if (!x11)
+        co_return context.fail(QStringLiteral("cannot reach the X display: ") + error);
+    LayoutEngine engine(x11->platform(), nullptr, SystemClock::instance());
+    const std::optional<Layout> layout = engine.captureCurrentLayout(name, icon);
+    if (!layout)
+        co_return context.fail(engine.lastErrorText());
+    if (!store.addLayout(*layout))
+        co_return context.fail(QStringLiteral("could not store the new layout"));
+
+    if (args.isSet(QStringLiteral("json"))) {
+        const QJsonObject object{
+            {QStringLiteral("id"), layout->id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("name"), layout->name},
+            {QStringLiteral("icon"), layout->icon},
+            {QStringLiteral("windows"), static_cast<qint64>(layout->windows.size())},
+        };
+        context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+    } else {
+        const size_t count = layout->windows.size();
+        context.out() << "Captured " << count << (count == 1 ? " window" : " windows") << " into '"
+                      << layout->name << "'.\n";
+    }
+    co_return kExitSuccess;
+}
+
+} // namespace tavorin
