@@ -1,5 +1,6 @@
 #include "app/commands/Commands.h"
 
+#include "app/commands/ApplyCommand.h"
 #include "app/commands/CaptureCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/HotkeyCommand.h"
@@ -18,6 +19,8 @@ const std::vector<Command>& commands() {
          &runExportCommand},
         {QStringLiteral("import"), QStringLiteral("Add the layouts of an exported file."),
          &runImportCommand},
+        {QStringLiteral("apply"), QStringLiteral("Put a saved layout's windows back."),
+         &runApplyCommand},
         {QStringLiteral("hotkey"), QStringLiteral("Set or clear the key combination of a layout."),
          &runHotkeyCommand},
         {QStringLiteral("schedules"),

@@ -1,0 +1,81 @@
+#include "app/commands/ApplyCommand.h"
+
+#include "app/commands/LayoutArgument.h"
+#include "engine/LayoutEngine.h"
+#include "platform/x11/X11AppLauncher.h"
+#include "platform/x11/X11Platform.h"
+#include "support/Clock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tavorin {
+
+namespace {
+
+// Names come from files anyone may have written: keep control characters off the terminal.
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<int> runApplyCommand(CommandContext& context) {
+    CommandArguments args(context,
+                          QStringLiteral("Put the windows of a saved layout back where they were, "
+                                         "launching applications that are not running."),
+                          QStringLiteral("NAME|ID"));
+    args.parser().addPositionalArgument(QStringLiteral("layout"),
+                                        QStringLiteral("The layout's name or id."));
+    args.parser().addOption(
+        {QStringLiteral("json"), QStringLiteral("Print a JSON object with id, name, placed, "
+                                                "alreadyCorrect and notFound.")});
+    if (const auto exit = args.parse(1, 1))
+        co_return *exit;
+    const QString wanted = args.positional().front();
+
+    StoreAccess& store = context.store();
+    if (const QString unreadable = store.layoutsProblem(); !unreadable.isEmpty())
+        co_return context.fail(unreadable);
+    QString problem;
+    const std::optional<Layout> layout = layoutFromArgument(store.layouts(), wanted, &problem);
+    if (!layout)
+        co_return context.fail(problem);
+
+    QString error;
+    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
+    if (!x11)
+        co_return context.fail(QStringLiteral("cannot reach the desktop: %1").arg(error));
+    X11AppLauncher launcher;
+    x11->setLauncher(&launcher);
+    auto* local = dynamic_cast<LocalStoreAccess*>(&store);
+    LayoutEngine engine(x11->platform(), local ? &local->appState() : nullptr,
+                        SystemClock::instance());
+    ApplySummary summary;
+    co_await engine.applyLayout(*layout, true, &summary);
+
+    if (args.isSet(QStringLiteral("json"))) {
+        const QJsonObject result{
+            {QStringLiteral("id"), layout->id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("name"), layout->name},
+            {QStringLiteral("placed"), summary.placed},
+            {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},
+            {QStringLiteral("notFound"), summary.notFound},
+        };
+        context.out() << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        context.out() << QStringLiteral(
+                             "Applied '%1': %2 placed, %3 already correct, %4 not found\n")
+                             .arg(printable(layout->name))
+                             .arg(summary.placed)
+                             .arg(summary.alreadyCorrect)
+                             .arg(summary.notFound);
+    }
+    co_return kExitSuccess;
+}
+
+} // namespace tavorin

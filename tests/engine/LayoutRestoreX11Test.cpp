@@ -1,0 +1,378 @@
+// Saving and restoring layouts on a real desktop (Xvfb + openbox) with real client windows:
+// every window back on its exact outer frame, in its saved state and stacking, and an
+// application that was closed launched again from its desktop entry.
+#include "platform/X11Fixture.h"
+
+#include "engine/LayoutEngine.h"
+#include "platform/x11/X11AppLauncher.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <xcb/xcb_icccm.h>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+namespace {
+
+// The applications of these tests: one desktop entry each, told apart by WM_CLASS.
+struct TestApp {
+    QString id;
+    QString name;
+    QString wmClass;
+};
+const TestApp appAlpha{"org.example.Alpha", "Alpha", "Alpha"};
+const TestApp appBeta{"org.example.Beta", "Beta", "Beta"};
+const TestApp appGamma{"org.example.Gamma", "Gamma", "Gamma"};
+
+ClientWindowSpec spec(const TestApp& app, const QString& title, QRect geometry,
+                      bool minimized = false) {
+    ClientWindowSpec s;
+    s.title = title;
+    s.geometry = geometry;
+    s.minimized = minimized;
+    s.instance = app.wmClass.toLower();
+    s.className = app.wmClass;
+    return s;
+}
+
+// Calls `react` for every log line while it lives.
+class OnLogLine {
+public:
+    explicit OnLogLine(LogSink::Listener react)
+        : token_(LogSink::instance().addListener(std::move(react))) {}
+    ~OnLogLine() { LogSink::instance().removeListener(token_); }
+
+private:
+    int token_;
+};
+
+bool isIconic(XHarness& harness, xcb_window_t window) {
+    const auto state =
+        harness.cardinalsProperty(window, "WM_STATE", harness.internAtom("WM_STATE"));
+    return !state.empty() && state.front() == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+bool hasNetState(XHarness& harness, xcb_window_t window, const char* state) {
+    const auto states = harness.cardinalsProperty(window, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    return std::find(states.begin(), states.end(), harness.internAtom(state)) != states.end();
+}
+
+QSize clientSize(XHarness& harness, xcb_window_t window) {
+    xcb_connection_t* c = harness.connection();
+    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    free(geometry);
+    return size;
+}
+
+// What the test remembers of a window it opened, to check it after a restore.
+struct Expected {
+    xcb_window_t window;
+    QRect frame;
+    bool minimized;
+};
+
+} // namespace
+
+class LayoutRestoreX11Test : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir data_; // XDG data folder with the applications' desktop entries
+
+    // A desktop with Tavorin's engine over it.
+    struct Session {
+        X11Desktop desktop{options()};
+        X11AppLauncher launcher;
+        ManualClock clock{QDateTime::currentDateTimeUtc()};
+        std::unique_ptr<LayoutEngine> engine;
+        std::map<QString, TestClient*> clients;
+
+        // Openbox animates minimising and restoring; a window restored and moved while the
+        // animation still runs can land off its frame (see the run notes), so these checks
+        // of exact frames run without the animation.
+        static XHarness::Options options() {
+            XHarness::Options o;
+            static QTemporaryDir folder;
+            const QString rc = folder.filePath("rc.xml");
+            QFile file(rc);
+            if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+                file.write("<?xml version=\"1.0\"?>\n<openbox_config "
+                           "xmlns=\"http://openbox.org/3.4/rc\"><theme><animateIconify>no"
+                           "</animateIconify></theme></openbox_config>\n");
+            }
+            o.windowManager << "--config-file" << rc;
+            return o;
+        }
+        bool start() {
+            if (!desktop.start())
+                return false;
+            // Launched applications join this desktop.
+            qputenv("DISPLAY", desktop.harness.display().toUtf8());
+            Platform platform = desktop.platform->platform();
+            platform.launcher = &launcher;
+            engine = std::make_unique<LayoutEngine>(platform, nullptr, clock);
+            return true;
+        }
+        std::optional<xcb_window_t> open(const TestApp& app, const ClientWindowSpec& s) {
+            if (!clients.count(app.id))
+                clients[app.id] = &desktop.client();
+            return desktop.open(*clients[app.id], s);
+        }
+        std::optional<Layout> capture() {
+            desktop.windows().invalidate();
+            return engine->captureCurrentLayout("Saved", "star");
+        }
+        void apply(const Layout& layout) {
+            desktop.windows().invalidate(); // the test changed the desktop without yielding
+            QCoro::waitFor(engine->applyLayout(layout, true));
+            desktop.windows().invalidate();
+        }
+        std::optional<QRect> frame(xcb_window_t window) {
+            return desktop.harness.rootFrame(window);
+        }
+        // The client window whose title is `title`, if one exists.
+        std::optional<xcb_window_t> windowTitled(const QString& title) {
+            desktop.windows().invalidate();
+            for (const WindowListEntry& entry :
+                 desktop.windows().windowList().value_or(std::vector<WindowListEntry>{})) {
+                if (entry.name == title)
+                    return xcb_window_t(*entry.windowNumber);
+            }
+            return std::nullopt;
+        }
+        // The front-most ordinary visible window's title.
+        std::optional<QString> frontTitle() {
+            desktop.windows().invalidate();
+            for (const WindowListEntry& entry :
+                 desktop.windows().windowList().value_or(std::vector<WindowListEntry>{})) {
+                if (entry.layer == 0 && entry.isOnscreen.value_or(false))
+                    return entry.name;
+            }
+            return std::nullopt;
+        }
+    };
+
+    // Checks every remembered window against its frame and state, waiting for the window
+    // manager to finish what it was asked.
+    static void verifyRestored(Session& s, const std::vector<Expected>& expected) {
+        for (const Expected& e : expected) {
+            const bool settled = waitUntil([&] {
+                // A minimised window keeps the frame written before minimising.
+                return isIconic(s.desktop.harness, e.window) == e.minimized &&
+                       s.frame(e.window) == e.frame;
+            });
+            QVERIFY2(settled, qPrintable(QStringLiteral("window 0x%1: frame %2,%3 %4x%5, wanted "
+                                                        "%6,%7 %8x%9, minimised %10")
+                                             .arg(e.window, 0, 16)
+                                             .arg(s.frame(e.window)->x())
+                                             .arg(s.frame(e.window)->y())
+                                             .arg(s.frame(e.window)->width())
+                                             .arg(s.frame(e.window)->height())
+                                             .arg(e.frame.x())
+                                             .arg(e.frame.y())
+                                             .arg(e.frame.width())
+                                             .arg(e.frame.height())
+                                             .arg(e.minimized)));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(data_.isValid());
+        QDir().mkpath(data_.filePath("applications"));
+        // Each entry starts the test client with the window its application opens at start.
+        for (const TestApp& app : {appAlpha, appBeta, appGamma}) {
+            const QString script = data_.filePath(app.name + ".sh");
+            const QByteArray window =
+                QJsonDocument(spec(app, app.name + " started", QRect(40, 60, 300, 200)).toJson())
+                    .toJson(QJsonDocument::Compact);
+            QFile launcher(script);
+            QVERIFY(launcher.open(QIODevice::WriteOnly));
+            launcher.write("#!/bin/sh\nexec '" + testClientPath().toUtf8() + "' --window '" +
+                           window + "'\n");
+            launcher.close();
+            launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
+            QFile entry(data_.filePath("applications/" + app.id + ".desktop"));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=" + app.name.toUtf8() +
+                        "\nStartupNotify=true\nStartupWMClass=" + app.wmClass.toUtf8() +
+                        "\nExec=" + script.toUtf8() + "\n");
+        }
+        // GIO reads the application folders once per process.
+        qputenv("XDG_DATA_DIRS", data_.path().toUtf8());
+        qputenv("XDG_DATA_HOME", data_.filePath("no-user-data").toUtf8());
+    }
+
+    void scrambledDesktopIsRestoredExactly() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        X11WindowSystem& windows = s.desktop.windows();
+        const auto a1 = s.open(appAlpha, spec(appAlpha, "Alpha one", QRect(60, 80, 500, 350)));
+        const auto a2 = s.open(appAlpha, spec(appAlpha, "Alpha two", QRect(620, 90, 420, 300)));
+        const auto b1 = s.open(appBeta, spec(appBeta, "Beta", QRect(100, 500, 450, 280)));
+        const auto b2 = s.open(appBeta, spec(appBeta, "Beta", QRect(700, 480, 450, 280)));
+        const auto g = s.open(appGamma, spec(appGamma, "Gamma", QRect(1200, 200, 520, 400)));
+        QVERIFY(a1 && a2 && b1 && b2 && g);
+        const QRect a2Shown = *s.frame(*a2);
+        windows.setWindowMinimized(*a2, true);
+        // Openbox animates minimising; the frame is back in place when the animation ends.
+        QVERIFY(
+            waitUntil([&] { return isIconic(s.desktop.harness, *a2) && s.frame(*a2) == a2Shown; }));
+        windows.raiseWindow(*a1);
+        QVERIFY(waitUntil([&] { return s.frontTitle() == "Alpha one"; }));
+
+        std::vector<Expected> expected;
+        for (xcb_window_t w : {*a1, *a2, *b1, *b2})
+            expected.push_back({w, *s.frame(w), w == *a2});
+        const QRect gammaFrame = *s.frame(*g);
+        const std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        QCOMPARE(layout->windows.size(), std::size_t{5});
+
+        // Scramble: move and resize, swap the two equally titled windows, restore the
+        // minimised one, minimise another, restack, and quit one application entirely.
+        QCoro::waitFor(windows.setWindowFrame(*a1, QRectF(300, 300, 640, 420)));
+        QCoro::waitFor(windows.setWindowFrame(*b1, QRectF(expected[3].frame)));
+        QCoro::waitFor(windows.setWindowFrame(*b2, QRectF(expected[2].frame)));
+        windows.setWindowMinimized(*a2, false);
+        windows.setWindowMinimized(*b1, true);
+        QVERIFY(waitUntil([&] {
+            return !isIconic(s.desktop.harness, *a2) && isIconic(s.desktop.harness, *b1) &&
+                   s.frame(*b1) == expected[3].frame; // the minimise animation is over
+        }));
+        windows.raiseWindow(*b2);
+        QVERIFY(waitUntil([&] { return s.frontTitle() == "Beta"; }));
+        s.clients[appGamma.id]->kill();
+        QVERIFY(s.desktop.harness.waitForGone(*g));
+
+        LogCapture log;
+        s.apply(*layout);
+
+        QVERIFY(log.contains("LayoutEngine: App 'Gamma' is NOT running - will launch"));
+        QVERIFY(log.contains("LayoutEngine: Successfully launched org.example.Gamma"));
+        QVERIFY(log.containsPrefix("LayoutEngine: Gamma has 1 window(s) after "));
+        verifyRestored(s, expected);
+        const auto relaunched = s.windowTitled("Gamma started");
+        QVERIFY(relaunched);
+        QVERIFY(waitUntil([&] { return s.frame(*relaunched) == gammaFrame; }));
+        QVERIFY(waitUntil([&] { return s.frontTitle() == "Alpha one"; }));
+    }
+
+    void applyingRightAfterCaptureMovesNothing() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        const auto a1 = s.open(appAlpha, spec(appAlpha, "One", QRect(50, 50, 400, 300)));
+        const auto a2 = s.open(appAlpha, spec(appAlpha, "Two", QRect(500, 50, 400, 300)));
+        const auto b1 = s.open(appBeta, spec(appBeta, "Three", QRect(50, 450, 400, 300)));
+        QVERIFY(a1 && a2 && b1);
+        s.desktop.windows().setWindowMinimized(*b1, true);
+        QVERIFY(waitUntil([&] { return isIconic(s.desktop.harness, *b1); }));
+        const std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+
+        LogCapture log;
+        s.apply(*layout);
+        QCOMPARE(log.lines().filter("needs repositioning"), QStringList{});
+        QCOMPARE(log.lines().filter("] Already correct at (").size(), 2);
+        QCOMPARE(log.lines().filter("] Already minimized - skipping").size(), 1);
+    }
+
+    void tenSaveAndRestoreCyclesDoNotDrift() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        std::vector<xcb_window_t> opened;
+        for (int i = 0; i < 4; ++i) {
+            const auto w =
+                s.open(i < 2 ? appAlpha : appBeta,
+                       spec(i < 2 ? appAlpha : appBeta, QStringLiteral("Window %1").arg(i),
+                            QRect(40 + 310 * i, 70 + 40 * i, 300, 250 + 20 * i)));
+            QVERIFY(w);
+            opened.push_back(*w);
+        }
+        std::vector<Expected> original;
+        for (xcb_window_t w : opened)
+            original.push_back({w, *s.frame(w), false});
+
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            const std::optional<Layout> layout = s.capture();
+            QVERIFY(layout);
+            for (xcb_window_t w : opened) // every window somewhere else
+                QCoro::waitFor(s.desktop.windows().setWindowFrame(
+                    w, QRectF(*s.frame(w)).translated(37, 23).adjusted(0, 0, -11, 13)));
+            s.apply(*layout);
+            verifyRestored(s, original);
+            if (QTest::currentTestFailed())
+                qWarning("drift after %d cycles", cycle + 1);
+        }
+    }
+
+    void maximisedWindowIsPutBackUnmaximised() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        const auto w = s.open(appAlpha, spec(appAlpha, "Big", QRect(200, 150, 500, 400)));
+        QVERIFY(w);
+        const QRect saved = *s.frame(*w);
+        const std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+
+        QProcess wmctrl;
+        wmctrl.setProcessEnvironment(s.desktop.harness.environment());
+        wmctrl.start("wmctrl",
+                     {"-i", "-r", QString::number(*w), "-b", "add,maximized_vert,maximized_horz"});
+        QVERIFY(wmctrl.waitForFinished() && wmctrl.exitCode() == 0);
+        QVERIFY(waitUntil([&] {
+            return hasNetState(s.desktop.harness, *w, "_NET_WM_STATE_MAXIMIZED_HORZ") &&
+                   s.frame(*w) != saved;
+        }));
+
+        s.apply(*layout);
+        QVERIFY(waitUntil([&] { return s.frame(*w) == saved; }));
+        QVERIFY(!hasNetState(s.desktop.harness, *w, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+        QVERIFY(!hasNetState(s.desktop.harness, *w, "_NET_WM_STATE_MAXIMIZED_VERT"));
+    }
+
+    void closingAndStubbornWindowsDoNotStopARun() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        const auto closing = s.open(appAlpha, spec(appAlpha, "Closing", QRect(50, 50, 400, 300)));
+        const auto fixed = s.open(appBeta, spec(appBeta, "Fixed", QRect(600, 50, 400, 300)));
+        QVERIFY(closing && fixed);
+        // A window whose size cannot change.
+        xcb_size_hints_t hints{};
+        xcb_icccm_size_hints_set_min_size(&hints, 400, 300);
+        xcb_icccm_size_hints_set_max_size(&hints, 400, 300);
+        xcb_icccm_set_wm_normal_hints(s.desktop.harness.connection(), *fixed, &hints);
+        xcb_flush(s.desktop.harness.connection());
+
+        const QSize fixedSize = clientSize(s.desktop.harness, *fixed);
+        std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        for (WindowInfo& window : layout->windows) // ask for more than the windows can do
+            window.frame = window.frame.translated(100, 120).adjusted(0, 0, 150, 90);
+        TestClient* alphaClient = s.clients[appAlpha.id];
+        const OnLogLine closeDuringRun([&](const QString& line) {
+            if (line.endsWith("'Closing' needs repositioning"))
+                QTimer::singleShot(0, [&] { alphaClient->close(*closing); });
+        });
+
+        LogCapture log;
+        s.apply(*layout);
+        QVERIFY(log.contains("LayoutEngine: [Alpha] 'Closing' needs repositioning"));
+        QVERIFY(log.contains("LayoutEngine: [Beta] 'Fixed' needs repositioning"));
+        QVERIFY(
+            log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Saved' =========="));
+        QVERIFY(s.desktop.harness.waitForGone(*closing));
+        QCOMPARE(clientSize(s.desktop.harness, *fixed), fixedSize); // refused, not fought
+    }
+};
+
+QTEST_GUILESS_MAIN(LayoutRestoreX11Test)
+#include "LayoutRestoreX11Test.moc"
