@@ -3,6 +3,7 @@
 // so nothing a command changes is lost when the resident process saves its own copy.
 #pragma once
 
+#include "model/Display.h"
 #include "model/Layout.h"
 #include "model/LayoutSchedule.h"
 #include "store/AppState.h"
@@ -51,6 +52,18 @@ public:
     virtual bool setSchedulesEnabled(bool) { return false; }
     virtual bool addSchedule(const LayoutSchedule&) { return false; }
     virtual bool removeSchedule(const LayoutSchedule&) { return false; } // by id
+
+    // Display profiles. Failures leave a readable `problem`.
+    virtual std::optional<std::vector<DisplayProfile>> profiles(QString* problem) = 0;
+    // Saves the displays connected now as a profile (the suggested name when `name` is empty)
+    // with the layout named or identified by `layout` (none when empty).
+    virtual std::optional<DisplayProfile> saveProfile(const QString& name, const QString& layout,
+                                                      QString* problem) = 0;
+    // The switch for automatic application when a profile is recognised.
+    virtual bool setAutoApply(bool enabled, QString* problem) = 0;
+
+    // Whether a running Tavorin answers for the stores.
+    virtual bool isResident() const { return false; }
 };
 
 // Works on the preferences file of this user directly.
@@ -74,6 +87,11 @@ public:
     bool addSchedule(const LayoutSchedule& schedule) override;
     bool removeSchedule(const LayoutSchedule& schedule) override;
 
+    std::optional<std::vector<DisplayProfile>> profiles(QString* problem) override;
+    std::optional<DisplayProfile> saveProfile(const QString& name, const QString& layout,
+                                              QString* problem) override;
+    bool setAutoApply(bool enabled, QString* problem) override;
+
     Preferences& preferences() { return *prefs_; }
     AppState& appState();
 
@@ -83,7 +101,8 @@ private:
     std::unique_ptr<AppState> appState_; // made on first use: loading logs
 };
 
-// The access commands use: for now always the preferences file of this user.
+// The access commands use: the running daemon of this user when there is one, else the
+// preferences file of this user.
 std::unique_ptr<StoreAccess> openStoreAccess();
 
 } // namespace tavorin

@@ -113,23 +113,24 @@ void DisplayProfileManager::loadProfiles() {
     log(QStringLiteral("Loaded %1 profiles").arg(profiles_.size()));
 }
 
-void DisplayProfileManager::saveProfiles() {
+bool DisplayProfileManager::saveProfiles() {
     saveTimer_.stop();
     if (storedListUnreadable_) {
         log(QStringLiteral("Not saving profiles — the stored list could not be read and has not "
                            "been changed since"));
-        return;
+        return false;
     }
     const DisplayProfilesEncoding encoded = encodeDisplayProfiles(profiles_);
     if (!encoded.ok) {
         log(QStringLiteral("Failed to save profiles — ") + encoded.error);
-        return;
+        return false;
     }
     if (!services_.preferences.setBytes(storageKey, encoded.bytes)) {
         log(QStringLiteral("Failed to save profiles — ") + services_.preferences.lastWriteError());
-        return;
+        return false;
     }
     log(QStringLiteral("Saved %1 profiles").arg(profiles_.size()));
+    return true;
 }
 
 void DisplayProfileManager::registerDisplayCallback() {
@@ -361,7 +362,9 @@ QCoro::Task<> DisplayProfileManager::postAutoApplyNotification(QString layoutNam
         QStringLiteral("Applied '") + layoutName + QStringLiteral("' — ") + profileName +
             QStringLiteral(" detected"),
     };
-    const std::optional<QString> error = co_await services_.notifier.post(std::move(notification));
+    if (!services_.notifier)
+        co_return;
+    const std::optional<QString> error = co_await services_.notifier->post(std::move(notification));
     if (error)
         logLine(prefixed(QStringLiteral("Failed to post notification — ") + *error));
 }
@@ -375,7 +378,9 @@ DisplayProfileManager::postNewConfigurationNotification(DisplayFingerprint finge
             fingerprint.joinedNames(QStringLiteral(" + ")) +
             QStringLiteral(". Open Tavorin to save as a profile."),
     };
-    const std::optional<QString> error = co_await services_.notifier.post(std::move(notification));
+    if (!services_.notifier)
+        co_return;
+    const std::optional<QString> error = co_await services_.notifier->post(std::move(notification));
     if (error)
         logLine(prefixed(QStringLiteral("Failed to post new config notification — ") + *error));
 }

@@ -36,7 +36,7 @@ public:
         Preferences& preferences;
         ScreenSource& screens;
         DisplayEvents* events; // may be null: then nothing is watched
-        Notifier& notifier;
+        Notifier* notifier;    // may be null: then nothing is posted
         const Clock& clock;
         // The layout store's lookup, and the engine's application of a layout with its
         // applications launched.
@@ -69,7 +69,8 @@ public:
     void renameProfile(const QUuid& id, const QString& name);
     void setDefaultLayout(const QUuid& profileId, std::optional<QUuid> layoutId);
 
-    void saveProfiles();
+    // Whether the list reached the preferences file.
+    bool saveProfiles();
 
     // What the event source reports, also callable directly.
     void handleDisplayReconfiguration(quint32 displayId, quint32 flags);

@@ -71,7 +71,7 @@ struct Fixture {
             *preferences,
             desktop,
             &events,
-            notifier,
+            &notifier,
             clock,
             [this](const QUuid& id) -> std::optional<Layout> {
                 for (const Layout& layout : layouts) {

@@ -2,10 +2,14 @@
 
 #include "app/commands/ApplyCommand.h"
 #include "app/commands/CaptureCommand.h"
+#include "app/commands/ConfigCommand.h"
+#include "app/commands/DaemonCommand.h"
+#include "app/commands/DisplaysCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/HotkeyCommand.h"
 #include "app/commands/ImportCommand.h"
 #include "app/commands/LayoutsCommand.h"
+#include "app/commands/ProfilesCommand.h"
 #include "app/commands/SchedulesCommand.h"
 #include "app/commands/WindowsCommand.h"
 
@@ -30,6 +34,17 @@ const std::vector<Command>& commands() {
          &runCaptureCommand},
         {QStringLiteral("windows"), QStringLiteral("List the live windows as capture sees them."),
          &runWindowsCommand},
+        {QStringLiteral("displays"),
+         QStringLiteral("Show the connected displays and the profile they match."),
+         &runDisplaysCommand},
+        {QStringLiteral("profiles"),
+         QStringLiteral("List the display profiles, or save the connected displays as one."),
+         &runProfilesCommand},
+        {QStringLiteral("config"),
+         QStringLiteral("Read or change automatic application and the display settle delay."),
+         &runConfigCommand},
+        {QStringLiteral("daemon"),
+         QStringLiteral("Run Tavorin's resident part without an interface."), &runDaemonCommand},
     };
     return table;
 }

@@ -1,10 +1,10 @@
 #include "app/commands/LayoutsCommand.h"
 
+#include "app/commands/TextOutput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <algorithm>
 
 namespace tavorin {
 
@@ -21,30 +21,6 @@ QJsonObject layoutJson(const Layout& layout) {
         {QStringLiteral("updatedAt"),
          layout.updatedAt.toDateTime().toUTC().toString(Qt::ISODateWithMs)},
     };
-}
-
-// Names come from files anyone may have written: never send their control characters (a
-// newline, an escape sequence) to the terminal.
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-void printTable(QTextStream& out, const std::vector<QStringList>& rows) {
-    std::vector<qsizetype> widths(rows.front().size(), 0);
-    for (const QStringList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
-    }
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
-        out << line << '\n';
-    }
 }
 
 } // namespace

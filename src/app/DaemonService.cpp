@@ -1,0 +1,160 @@
+#include "app/DaemonService.h"
+
+#include "app/Daemon.h"
+#include "app/commands/LayoutArgument.h"
+#include "displays/DisplayProfileManager.h"
+#include "engine/LayoutEngine.h"
+#include "model/DisplayProfileJson.h"
+#include "model/LayoutJson.h"
+#include "store/AppState.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+
+namespace tavorin {
+
+namespace {
+
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Replies to a call once a layout application has finished.
+QCoro::Task<> applyThenReply(LayoutEngine& engine, Layout layout, QDBusConnection bus,
+                             QDBusMessage reply) {
+    co_await engine.applyLayout(std::move(layout), true);
+    bus.send(reply);
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const LayoutSummary& summary) {
+    argument.beginStructure();
+    argument << summary.id << summary.name;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, LayoutSummary& summary) {
+    argument.beginStructure();
+    argument >> summary.id >> summary.name;
+    argument.endStructure();
+    return argument;
+}
+
+void DaemonService::registerTypes() {
+    qDBusRegisterMetaType<LayoutSummary>();
+    qDBusRegisterMetaType<QList<LayoutSummary>>();
+}
+
+DaemonService::DaemonService(Daemon& daemon, QObject* parent) : QObject(parent), daemon_(daemon) {
+    registerTypes();
+}
+
+void DaemonService::storeLayouts() {
+    // A change asked for from outside is on disk before the caller hears of it, whatever
+    // becomes of this process.
+    if (!daemon_.appState().saveLayouts())
+        sendErrorReply(daemonErrorFailed, QStringLiteral("the layout was added but could not be "
+                                                         "stored yet"));
+}
+
+QList<LayoutSummary> DaemonService::ListLayouts() {
+    QList<LayoutSummary> rows;
+    for (const Layout& layout : daemon_.appState().layouts())
+        rows.append({uuidText(layout.id), layout.name});
+    return rows;
+}
+
+QString DaemonService::ExportLayouts() {
+    const std::optional<QByteArray> bytes = daemon_.appState().exportLayouts();
+    if (!bytes) {
+        sendErrorReply(daemonErrorFailed, QStringLiteral("the layouts could not be encoded"));
+        return {};
+    }
+    return QString::fromUtf8(*bytes);
+}
+
+int DaemonService::ImportLayouts(const QString& document) {
+    const LayoutsImport imported = daemon_.appState().importLayouts(document.toUtf8());
+    if (!imported.ok) {
+        sendErrorReply(daemonErrorFailed, imported.error);
+        return 0;
+    }
+    storeLayouts();
+    return static_cast<int>(imported.count);
+}
+
+QString DaemonService::AddLayout(const QString& document) {
+    LayoutsDecoding decoded = decodeLayouts(document.toUtf8());
+    if (!decoded.ok || decoded.layouts.size() != 1) {
+        sendErrorReply(daemonErrorFailed,
+                       decoded.ok ? QStringLiteral("the document must hold exactly one layout")
+                                  : decoded.error);
+        return {};
+    }
+    const Layout layout = decoded.layouts.front();
+    daemon_.appState().addLayout(layout);
+    storeLayouts();
+    return uuidText(layout.id);
+}
+
+QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
+    LayoutEngine& engine = daemon_.engine();
+    const std::optional<Layout> layout = engine.captureCurrentLayout(name, icon);
+    if (!layout) {
+        sendErrorReply(daemonErrorFailed,
+                       engine.lastError().value_or(QStringLiteral("the capture failed")));
+        return {};
+    }
+    daemon_.appState().addLayout(*layout);
+    storeLayouts();
+    return uuidText(layout->id);
+}
+
+void DaemonService::ApplyLayout(const QString& layoutArgument) {
+    QString problem;
+    std::optional<Layout> layout =
+        layoutFromArgument(daemon_.appState().layouts(), layoutArgument, &problem);
+    if (!layout) {
+        sendErrorReply(daemonErrorNotFound, problem);
+        return;
+    }
+    setDelayedReply(true);
+    applyThenReply(daemon_.engine(), std::move(*layout), connection(), message().createReply());
+}
+
+QString DaemonService::ListProfiles() {
+    const DisplayProfilesEncoding encoded = encodeDisplayProfiles(daemon_.displays().profiles());
+    if (!encoded.ok) {
+        sendErrorReply(daemonErrorFailed, encoded.error);
+        return {};
+    }
+    return QString::fromUtf8(encoded.bytes);
+}
+
+QString DaemonService::SaveProfile(const QString& name, const QString& layoutArgument) {
+    std::optional<QUuid> layoutId;
+    if (!layoutArgument.isEmpty()) {
+        QString problem;
+        const std::optional<Layout> layout =
+            layoutFromArgument(daemon_.appState().layouts(), layoutArgument, &problem);
+        if (!layout) {
+            sendErrorReply(daemonErrorNotFound, problem);
+            return {};
+        }
+        layoutId = layout->id;
+    }
+    const DisplayProfile profile = daemon_.displays().createProfile(
+        name.isEmpty() ? std::nullopt : std::optional<QString>(name), layoutId);
+    daemon_.displays().saveProfiles();
+    return uuidText(profile.id);
+}
+
+void DaemonService::SetAutoApply(bool enabled) {
+    daemon_.displays().setAutoApplyEnabled(enabled);
+}
+
+} // namespace tavorin

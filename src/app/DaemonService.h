@@ -1,0 +1,69 @@
+// The running daemon's session-bus interface (com.brontel.Tavorin on /com/brontel/Tavorin):
+// every change the command line makes while a daemon runs goes through here, so the daemon's
+// own saves never lose it. Documents travel as the same JSON text as in the preferences file.
+#pragma once
+
+#include <QDBusArgument>
+#include <QDBusContext>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace tavorin {
+
+class Daemon;
+
+inline const QString daemonServiceName = QStringLiteral("com.brontel.Tavorin");
+inline const QString daemonObjectPath = QStringLiteral("/com/brontel/Tavorin");
+inline const QString daemonInterfaceName = QStringLiteral("com.brontel.Tavorin");
+
+// Errors the methods reply with; the message is the readable text.
+inline const QString daemonErrorNotFound = QStringLiteral("com.brontel.Tavorin.Error.NotFound");
+inline const QString daemonErrorFailed = QStringLiteral("com.brontel.Tavorin.Error.Failed");
+
+// One row of ListLayouts: (id, name).
+struct LayoutSummary {
+    QString id;
+    QString name;
+};
+
+class DaemonService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.brontel.Tavorin")
+public:
+    explicit DaemonService(Daemon& daemon, QObject* parent = nullptr);
+
+    // Registers the D-Bus types this interface uses; call before the first call or reply.
+    static void registerTypes();
+
+public Q_SLOTS:
+    QList<tavorin::LayoutSummary> ListLayouts();
+    QString ExportLayouts();
+    // Appends every layout of the document; the number added.
+    int ImportLayouts(const QString& document);
+    // Appends the one layout of the document (a layouts document of length 1), as a capture
+    // made elsewhere; its id.
+    QString AddLayout(const QString& document);
+    // Captures the windows of the daemon's session into a new layout; its id.
+    QString CaptureLayout(const QString& name, const QString& icon);
+    // Applies a layout given by id or name, launching missing applications; replies once the
+    // run has finished.
+    void ApplyLayout(const QString& layout);
+    QString ListProfiles();
+    // Saves the present displays as a profile. An empty name takes the suggested name, an
+    // empty layout leaves the profile without one. The new profile's id.
+    QString SaveProfile(const QString& name, const QString& layout);
+    void SetAutoApply(bool enabled);
+
+private:
+    void storeLayouts();
+
+    Daemon& daemon_;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const LayoutSummary& summary);
+const QDBusArgument& operator>>(const QDBusArgument& argument, LayoutSummary& summary);
+
+} // namespace tavorin
+
+Q_DECLARE_METATYPE(tavorin::LayoutSummary)

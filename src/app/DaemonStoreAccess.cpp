@@ -1,0 +1,167 @@
+#include "app/DaemonStoreAccess.h"
+
+#include "app/DaemonService.h"
+#include "model/DisplayProfileJson.h"
+#include "model/LayoutJson.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFileInfo>
+
+namespace tavorin {
+
+namespace {
+
+// Long enough for an application of a layout that launches applications.
+constexpr int callTimeoutMs = 120'000;
+
+QString replyText(const QDBusMessage& reply) {
+    return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+}
+
+} // namespace
+
+std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToRunningDaemon() {
+    // Without an address the bus library may launch a new bus for the X display; a bus that
+    // was just started has no daemon on it.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
+        (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+        return nullptr;
+    return connectToRunningDaemon(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToRunningDaemon(QDBusConnection bus) {
+    if (!bus.isConnected() || !bus.interface())
+        return nullptr;
+    if (!bus.interface()->isServiceRegistered(daemonServiceName).value())
+        return nullptr;
+    return std::make_unique<DaemonStoreAccess>(bus);
+}
+
+DaemonStoreAccess::DaemonStoreAccess(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+QDBusMessage DaemonStoreAccess::call(const QString& method, const QVariantList& arguments,
+                                     QString* problem) {
+    QDBusMessage message = QDBusMessage::createMethodCall(daemonServiceName, daemonObjectPath,
+                                                          daemonInterfaceName, method);
+    message.setArguments(arguments);
+    QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const bool fromDaemon = reply.errorName().startsWith(daemonInterfaceName);
+        *problem = fromDaemon ? reply.errorMessage()
+                              : QStringLiteral("the running Tavorin daemon did not answer - ") +
+                                    reply.errorMessage();
+    }
+    return reply;
+}
+
+std::vector<Layout> DaemonStoreAccess::layouts() {
+    problem_.clear();
+    const std::optional<QByteArray> document = exportLayouts();
+    if (!document)
+        return {};
+    LayoutsDecoding decoded = decodeLayouts(*document);
+    if (!decoded.ok) {
+        problem_ = QStringLiteral("the daemon's layouts could not be read - ") + decoded.error;
+        return {};
+    }
+    return std::move(decoded.layouts);
+}
+
+QString DaemonStoreAccess::layoutsProblem() {
+    return problem_;
+}
+
+bool DaemonStoreAccess::addLayout(const Layout& layout) {
+    const LayoutsEncoding encoded = encodeLayouts({layout});
+    if (!encoded.ok)
+        return false;
+    QString problem;
+    const QDBusMessage reply =
+        call(QStringLiteral("AddLayout"), {QString::fromUtf8(encoded.bytes)}, &problem);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
+    LayoutsImport result;
+    const QDBusMessage reply =
+        call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return result;
+    result.ok = true;
+    result.count = reply.arguments().value(0).toInt();
+    return result;
+}
+
+std::optional<QByteArray> DaemonStoreAccess::exportLayouts() {
+    const QDBusMessage reply = call(QStringLiteral("ExportLayouts"), {}, &problem_);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return replyText(reply).toUtf8();
+}
+
+std::optional<std::vector<DisplayProfile>> DaemonStoreAccess::profiles(QString* problem) {
+    const QDBusMessage reply = call(QStringLiteral("ListProfiles"), {}, problem);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    DisplayProfilesDecoding decoded = decodeDisplayProfiles(replyText(reply).toUtf8());
+    if (!decoded.ok) {
+        *problem = QStringLiteral("the daemon's profiles could not be read - ") + decoded.error;
+        return std::nullopt;
+    }
+    return std::move(decoded.profiles);
+}
+
+std::optional<DisplayProfile>
+DaemonStoreAccess::saveProfile(const QString& name, const QString& layout, QString* problem) {
+    const QDBusMessage reply = call(QStringLiteral("SaveProfile"), {name, layout}, problem);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(replyText(reply));
+    const auto all = profiles(problem);
+    if (!all)
+        return std::nullopt;
+    for (const DisplayProfile& profile : *all) {
+        if (profile.id == id)
+            return profile;
+    }
+    *problem = QStringLiteral("the daemon did not keep the new profile");
+    return std::nullopt;
+}
+
+bool DaemonStoreAccess::setAutoApply(bool enabled, QString* problem) {
+    return call(QStringLiteral("SetAutoApply"), {enabled}, problem).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+HotkeyChange DaemonStoreAccess::setHotkey(const QUuid&, std::optional<KeyCombination>) {
+    return {};
+}
+
+std::vector<LayoutSchedule> DaemonStoreAccess::schedules() {
+    return {};
+}
+
+QString DaemonStoreAccess::schedulesProblem() {
+    return QStringLiteral("a Tavorin daemon is running and owns the schedules; stop it to "
+                          "change them from the command line");
+}
+
+bool DaemonStoreAccess::schedulesEnabled() {
+    return false;
+}
+
+bool DaemonStoreAccess::setSchedulesEnabled(bool) {
+    return false;
+}
+
+bool DaemonStoreAccess::addSchedule(const LayoutSchedule&) {
+    return false;
+}
+
+bool DaemonStoreAccess::removeSchedule(const LayoutSchedule&) {
+    return false;
+}
+
+} // namespace tavorin

@@ -1,0 +1,52 @@
+// The stores of the running daemon, reached over the session bus: while a daemon runs it owns
+// the stores, and whatever a command changes must go through it.
+#pragma once
+
+#include "app/StoreAccess.h"
+
+#include <QDBusConnection>
+
+#include <memory>
+
+namespace tavorin {
+
+class DaemonStoreAccess final : public StoreAccess {
+public:
+    // The daemon of this user's session bus, or nothing when none runs (or there is no
+    // session bus: a command never starts one).
+    static std::unique_ptr<StoreAccess> connectToRunningDaemon();
+    static std::unique_ptr<StoreAccess> connectToRunningDaemon(QDBusConnection bus);
+
+    explicit DaemonStoreAccess(QDBusConnection bus);
+
+    std::vector<Layout> layouts() override;
+    QString layoutsProblem() override;
+    bool addLayout(const Layout& layout) override;
+    LayoutsImport importLayouts(const QByteArray& document) override;
+    std::optional<QByteArray> exportLayouts() override;
+    std::optional<std::vector<DisplayProfile>> profiles(QString* problem) override;
+    std::optional<DisplayProfile> saveProfile(const QString& name, const QString& layout,
+                                              QString* problem) override;
+    bool setAutoApply(bool enabled, QString* problem) override;
+    bool isResident() const override { return true; }
+
+    // The daemon does not take hotkey and schedule changes over the bus yet: these refuse
+    // rather than write files the daemon's next save would overwrite.
+    HotkeyChange setHotkey(const QUuid& layoutId,
+                           std::optional<KeyCombination> combination) override;
+    std::vector<LayoutSchedule> schedules() override;
+    QString schedulesProblem() override;
+    bool schedulesEnabled() override;
+    bool setSchedulesEnabled(bool enabled) override;
+    bool addSchedule(const LayoutSchedule& schedule) override;
+    bool removeSchedule(const LayoutSchedule& schedule) override;
+
+private:
+    // Calls a method of the daemon; the reply, with a readable `problem` on failure.
+    QDBusMessage call(const QString& method, const QVariantList& arguments, QString* problem);
+
+    QDBusConnection bus_;
+    QString problem_; // of the last layout read
+};
+
+} // namespace tavorin

@@ -1,0 +1,250 @@
+// The real `tavorin daemon` on a private X server and session bus, driven by the real command
+// line: one daemon per user, changes made from the command line while it runs go through it
+// and survive its termination save, and without a daemon the command line uses the files.
+#include "TestClient.h"
+#include "XHarness.h"
+
+#include "model/DisplayProfileJson.h"
+#include "model/LayoutJson.h"
+#include "store/PreferenceKeys.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString tavorinPath() {
+    return qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin");
+}
+
+Layout makeLayout(const QString& name) {
+    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    WindowInfo w;
+    w.id = QUuid::createUuid();
+    w.appBundleId = QStringLiteral("org.example.Editor");
+    w.appName = QStringLiteral("Editor");
+    w.frame = QRectF(10, 20, 800, 600);
+    return Layout::make(name, QStringLiteral("star"), {}, {w}, clock);
+}
+
+bool daemonOnBus() {
+    return QDBusConnection::sessionBus()
+        .interface()
+        ->isServiceRegistered(QStringLiteral("com.brontel.Tavorin"))
+        .value();
+}
+
+} // namespace
+
+class DaemonEndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<XHarness> x_;
+    QTemporaryDir files_;
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = x_->environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), files_.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+    QString prefsPath() const {
+        return files_.filePath(QStringLiteral("tavorin/preferences.json"));
+    }
+
+    Run tavorin(const QStringList& args) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(tavorinPath(), args);
+        Run run;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = process.exitCode();
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    // Starts a daemon and waits until it has run its start-up detection.
+    std::unique_ptr<QProcess> startDaemon() {
+        auto daemon = std::make_unique<QProcess>();
+        daemon->setProcessEnvironment(environment());
+        daemon->start(tavorinPath(), {QStringLiteral("daemon")});
+        QByteArray log;
+        const bool ready = waitUntil(
+            [&] {
+                log += daemon->readAllStandardError();
+                return log.contains("Tavorin: Display profile monitoring initialized") &&
+                       daemonOnBus();
+            },
+            15000);
+        if (!ready) {
+            qWarning("daemon did not start: %s", log.constData());
+            return nullptr;
+        }
+        return daemon;
+    }
+
+    // SIGTERM, then the exit status.
+    static int terminate(QProcess& daemon) {
+        ::kill(static_cast<pid_t>(daemon.processId()), SIGTERM);
+        if (!daemon.waitForFinished(15000) || daemon.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return daemon.exitCode();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a private session bus");
+        x_ = std::make_unique<XHarness>();
+        QVERIFY2(x_->start(), qPrintable(x_->errorText()));
+        QVERIFY(x_->setMonitor(QStringLiteral("*Left"), QRect(0, 0, 960, 1080),
+                               QStringLiteral("screen")));
+        QVERIFY(x_->setMonitor(QStringLiteral("Right"), QRect(960, 0, 960, 1080),
+                               QStringLiteral("none")));
+    }
+
+    void init() {
+        QFile::remove(prefsPath());
+        QVERIFY(!daemonOnBus());
+    }
+
+    void changesFromTheCommandLineSurviveTheDaemon() {
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+
+        // A second daemon of this user refuses to start.
+        const Run second = tavorin({QStringLiteral("daemon")});
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.err.contains(QStringLiteral("already running")), qPrintable(second.err));
+        QVERIFY(daemon->state() == QProcess::Running);
+
+        // Layouts, a profile and the switch, all through the running daemon.
+        const Layout imported = makeLayout(QStringLiteral("Imported"));
+        const QString file = files_.filePath(QStringLiteral("export.json"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(encodeLayouts({imported}).bytes);
+        out.close();
+        QCOMPARE(tavorin({QStringLiteral("import"), file}).exitCode, 0);
+        const Run saved = tavorin({QStringLiteral("profiles"), QStringLiteral("save"),
+                                   QStringLiteral("--layout"), QStringLiteral("Imported")});
+        QCOMPARE(saved.exitCode, 0);
+        QCOMPARE(saved.out, QStringLiteral("Saved profile '2 Displays' (2 displays: Left + Right) "
+                                           "with layout 'Imported'\n"));
+        QCOMPARE(tavorin({QStringLiteral("config"), QStringLiteral("set"),
+                          QStringLiteral("auto-apply"), QStringLiteral("on")})
+                     .exitCode,
+                 0);
+        const Run listed = tavorin({QStringLiteral("layouts")});
+        QVERIFY(listed.out.contains(QStringLiteral("Imported")));
+
+        QCOMPARE(terminate(*daemon), 0);
+        QVERIFY(!daemonOnBus());
+        Preferences prefs(prefsPath());
+        const auto layouts = decodeLayouts(prefs.bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), 1u);
+        QCOMPARE(layouts[0].id, imported.id);
+        const auto profiles =
+            decodeDisplayProfiles(prefs.bytes(prefkeys::displayProfiles).value_or("")).profiles;
+        QCOMPARE(profiles.size(), 1u);
+        QCOMPARE(profiles[0].defaultLayoutId, imported.id);
+        QVERIFY(prefs.boolean(prefkeys::autoApplyEnabled));
+    }
+
+    void withoutDaemonTheFilesAreUsed() {
+        const Run saved =
+            tavorin({QStringLiteral("profiles"), QStringLiteral("save"), QStringLiteral("Home")});
+        QCOMPARE(saved.exitCode, 0);
+        const Run listed = tavorin({QStringLiteral("profiles")});
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY(listed.out.contains(QStringLiteral("Home")));
+        QVERIFY(listed.out.contains(QStringLiteral("Left + Right")));
+
+        const Run displays = tavorin({QStringLiteral("displays"), QStringLiteral("--json")});
+        QCOMPARE(displays.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(displays.out.toUtf8()).object();
+        QCOMPARE(object.value(QStringLiteral("displayCount")).toInt(), 2);
+        const QJsonObject match = object.value(QStringLiteral("match")).toObject();
+        QCOMPARE(match.value(QStringLiteral("profile")).toString(), QStringLiteral("Home"));
+        QCOMPARE(match.value(QStringLiteral("kind")).toString(), QStringLiteral("exact"));
+        QCOMPARE(match.value(QStringLiteral("confidence")).toDouble(), 1.0);
+
+        const Run text = tavorin({QStringLiteral("displays")});
+        QVERIFY(
+            text.out.contains(QStringLiteral("Matches profile 'Home' (exact, confidence 1.0)")));
+
+        // Unknown layouts are refused and nothing is stored.
+        const Run refused =
+            tavorin({QStringLiteral("profiles"), QStringLiteral("save"), QStringLiteral("Other"),
+                     QStringLiteral("--layout"), QStringLiteral("Nope")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY(refused.err.contains(QStringLiteral("no layout named 'Nope'")));
+        QCOMPARE(decodeDisplayProfiles(
+                     Preferences(prefsPath()).bytes(prefkeys::displayProfiles).value_or(""))
+                     .profiles.size(),
+                 1u);
+    }
+
+    void configValues_data() {
+        QTest::addColumn<QStringList>("set");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("get"); // `config get` afterwards
+        const QString def = QStringLiteral("auto-apply off\ndisplay-change-delay 2\n");
+        QTest::newRow("defaults") << QStringList{} << 0 << def;
+        QTest::newRow("auto-apply on")
+            << QStringList{QStringLiteral("auto-apply"), QStringLiteral("on")} << 0
+            << QStringLiteral("auto-apply on\ndisplay-change-delay 2\n");
+        QTest::newRow("half a second")
+            << QStringList{QStringLiteral("display-change-delay"), QStringLiteral("0.5")} << 0
+            << QStringLiteral("auto-apply off\ndisplay-change-delay 0.5\n");
+        QTest::newRow("zero refused")
+            << QStringList{QStringLiteral("display-change-delay"), QStringLiteral("0")} << 2 << def;
+        QTest::newRow("not a number refused")
+            << QStringList{QStringLiteral("display-change-delay"), QStringLiteral("soon")} << 2
+            << def;
+        QTest::newRow("infinity refused")
+            << QStringList{QStringLiteral("display-change-delay"), QStringLiteral("inf")} << 2
+            << def;
+        QTest::newRow("yes is not on")
+            << QStringList{QStringLiteral("auto-apply"), QStringLiteral("yes")} << 2 << def;
+        QTest::newRow("unknown key")
+            << QStringList{QStringLiteral("volume"), QStringLiteral("11")} << 2 << def;
+    }
+
+    void configValues() {
+        QFETCH(QStringList, set);
+        QFETCH(int, exitCode);
+        QFETCH(QString, get);
+        if (!set.isEmpty())
+            QCOMPARE(tavorin(QStringList{QStringLiteral("config"), QStringLiteral("set")} + set)
+                         .exitCode,
+                     exitCode);
+        const Run read = tavorin({QStringLiteral("config"), QStringLiteral("get")});
+        QCOMPARE(read.exitCode, 0);
+        QCOMPARE(read.out, get);
+    }
+};
+
+QTEST_GUILESS_MAIN(DaemonEndToEndTest)
+#include "DaemonEndToEndTest.moc"

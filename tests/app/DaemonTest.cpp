@@ -1,0 +1,258 @@
+// The resident part on a simulated desktop and a private session bus: the start-up order and
+// delays, the termination saves, and the session-bus interface the command line uses while a
+// daemon runs, including changes made through it surviving the daemon's last save.
+#include "app/Daemon.h"
+#include "app/DaemonService.h"
+#include "app/DaemonStoreAccess.h"
+#include "displays/DisplayProfileManager.h"
+#include "engine/LayoutEngine.h"
+#include "model/DisplayProfileJson.h"
+#include "model/LayoutJson.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDisplayEvents.h"
+#include "platform/sim/SimNotifier.h"
+#include "store/AppState.h"
+#include "store/PreferenceKeys.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+#include <memory>
+
+using namespace tavorin;
+
+namespace {
+
+Layout makeLayout(const QString& name) {
+    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    WindowInfo w;
+    w.id = QUuid::createUuid();
+    w.appBundleId = QStringLiteral("org.example.Editor");
+    w.appName = QStringLiteral("Editor");
+    w.frame = QRectF(10, 20, 800, 600);
+    return Layout::make(name, QStringLiteral("star"), {}, {w}, clock);
+}
+
+// A daemon on a simulated desktop, serving a private bus like the real one.
+struct Resident {
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> preferences;
+    SimDesktop desktop;
+    SimDisplayEvents events;
+    SimNotifier notifier;
+    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
+    std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<DaemonService> service;
+    QDBusConnection bus{QString()};
+
+    explicit Resident(std::vector<Layout> seeded = {}) {
+        preferences =
+            std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+        if (!seeded.empty())
+            preferences->setBytes(prefkeys::layouts, encodeLayouts(seeded).bytes);
+        desktop.setScreens(
+            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
+        desktop.setTrusted(true);
+        daemon = std::make_unique<Daemon>(
+            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
+                             preferences.get(), &clock});
+    }
+
+    ~Resident() {
+        if (bus.isConnected()) {
+            bus.unregisterService(daemonServiceName);
+            bus.unregisterObject(daemonObjectPath);
+            QDBusConnection::disconnectFromBus(bus.name());
+        }
+    }
+
+    bool serve() {
+        daemon->start();
+        service = std::make_unique<DaemonService>(*daemon);
+        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                            QStringLiteral("daemon-%1").arg(quintptr(this)));
+        return bus.registerObject(daemonObjectPath, service.get(),
+                                  QDBusConnection::ExportAllSlots) &&
+               bus.registerService(daemonServiceName);
+    }
+
+    std::vector<Layout> storedLayouts() const {
+        return decodeLayouts(preferences->bytes(prefkeys::layouts).value_or("[]")).layouts;
+    }
+    std::vector<DisplayProfile> storedProfiles() const {
+        return decodeDisplayProfiles(preferences->bytes(prefkeys::displayProfiles).value_or("[]"))
+            .profiles;
+    }
+};
+
+// Calls the daemon as a separate client would and waits for the reply on the event loop, as
+// the daemon serves the call from this very thread.
+QDBusMessage callDaemon(const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(daemonServiceName, daemonObjectPath,
+                                                          daemonInterfaceName, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 10000);
+    QDBusPendingCallWatcher watcher(pending);
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!pending.isFinished())
+        finished.wait(10000);
+    return pending.reply();
+}
+
+} // namespace
+
+class DaemonTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a private session bus");
+    }
+
+    void startsInOrderWithItsDelays() {
+        Resident r({makeLayout(QStringLiteral("Work"))});
+        QStringList steps;
+        QElapsedTimer sinceStart;
+        LogCapture log;
+        r.daemon->hooks().registerHotkeys = [&] {
+            steps << QStringLiteral("hotkeys %1").arg(sinceStart.elapsed() >= 500);
+        };
+        r.daemon->hooks().startSchedules = [&] {
+            steps << QStringLiteral("schedules %1").arg(sinceStart.elapsed() >= 2000);
+        };
+        QSignalSpy finished(r.daemon.get(), &Daemon::startupFinished);
+        sinceStart.start();
+        r.daemon->start();
+        const QStringList atStart = log.lines();
+        QCOMPARE(atStart.value(0), QStringLiteral("Tavorin: App launched"));
+        const int loaded = log.indexOf(QStringLiteral("AppState: Loaded 1 layouts"));
+        const int displays = log.indexOf(QStringLiteral(
+            "DisplayProfileManager: Initialized with 0 saved profiles, autoApply=false"));
+        QVERIFY(loaded > 0 && displays > loaded);
+        QVERIFY(!log.containsPrefix(QStringLiteral("DisplayProfileManager: Initial detection")));
+
+        QVERIFY(finished.wait(5000));
+        const int detection =
+            log.indexOf(QStringLiteral("DisplayProfileManager: Initial detection — 1 displays"));
+        QVERIFY(detection > displays);
+        QCOMPARE(log.lines().value(detection + 2),
+                 QStringLiteral("Tavorin: Display profile monitoring initialized"));
+        QVERIFY(log.contains(QStringLiteral("Tavorin: Schedule manager initialized")));
+        QCOMPARE(steps, (QStringList{QStringLiteral("hotkeys 1"), QStringLiteral("schedules 1")}));
+        QVERIFY(r.desktop.events().empty()); // start-up moved nothing
+    }
+
+    void terminationSavesDirectly() {
+        Resident r({makeLayout(QStringLiteral("Work"))});
+        bool schedulesSaved = false;
+        r.daemon->hooks().saveSchedules = [&] { schedulesSaved = true; };
+        r.daemon->start();
+        const QUuid id = r.daemon->appState().layouts()[0].id;
+        r.daemon->appState().renameLayout(id, QStringLiteral("Renamed"));
+        r.daemon->displays().createProfile(QStringLiteral("Desk"), id);
+        // Within the half second of the debounced saves.
+        r.daemon->saveForTermination();
+        QCOMPARE(r.storedLayouts()[0].name, QStringLiteral("Renamed"));
+        QCOMPARE(r.storedProfiles().size(), 1u);
+        QVERIFY(schedulesSaved);
+    }
+
+    void serviceAnswersTheCommandLine() {
+        Resident r({makeLayout(QStringLiteral("Work"))});
+        QVERIFY(r.serve());
+
+        const QDBusMessage list = callDaemon(QStringLiteral("ListLayouts"));
+        QCOMPARE(list.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(list.signature(), QStringLiteral("a(ss)"));
+
+        const Layout imported = makeLayout(QStringLiteral("Imported"));
+        QDBusMessage reply = callDaemon(QStringLiteral("ImportLayouts"),
+                                        {QString::fromUtf8(encodeLayouts({imported}).bytes)});
+        QCOMPARE(reply.arguments().value(0).toInt(), 1);
+        reply = callDaemon(QStringLiteral("ImportLayouts"), {QStringLiteral("{not json")});
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), daemonErrorFailed);
+        QCOMPARE(r.daemon->appState().layouts().size(), 2u);
+
+        reply = callDaemon(QStringLiteral("SaveProfile"), {QString(), QStringLiteral("Imported")});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        const auto& profiles = r.daemon->displays().profiles();
+        QCOMPARE(profiles.size(), 1u);
+        QCOMPARE(profiles[0].name, QStringLiteral("Laptop Only"));
+        QCOMPARE(profiles[0].defaultLayoutId, imported.id);
+        QCOMPARE(reply.arguments().value(0).toString(),
+                 profiles[0].id.toString(QUuid::WithoutBraces).toUpper());
+        reply = callDaemon(QStringLiteral("SaveProfile"), {QString(), QStringLiteral("Nope")});
+        QCOMPARE(reply.errorName(), daemonErrorNotFound);
+        QCOMPARE(r.daemon->displays().profiles().size(), 1u);
+
+        reply = callDaemon(QStringLiteral("ListProfiles"));
+        QCOMPARE(decodeDisplayProfiles(reply.arguments().value(0).toString().toUtf8()).profiles,
+                 r.daemon->displays().profiles());
+
+        QVERIFY(!r.daemon->displays().isAutoApplyEnabled());
+        callDaemon(QStringLiteral("SetAutoApply"), {true});
+        QVERIFY(r.daemon->displays().isAutoApplyEnabled());
+        QVERIFY(r.preferences->boolean(prefkeys::autoApplyEnabled));
+    }
+
+    void applyRepliesWhenTheRunIsDone() {
+        Layout layout = makeLayout(QStringLiteral("Work"));
+        Resident r({layout});
+        const qint32 pid = r.desktop.addApplication(
+            {0, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
+        SimWindow window;
+        window.pid = pid;
+        window.title = QStringLiteral("notes");
+        window.frame = QRectF(300, 300, 640, 480);
+        const WindowId id = r.desktop.addWindow(window);
+        QVERIFY(r.serve());
+
+        QDBusMessage reply = callDaemon(QStringLiteral("ApplyLayout"), {QStringLiteral("Nope")});
+        QCOMPARE(reply.errorName(), daemonErrorNotFound);
+        QVERIFY(r.desktop.events().empty());
+
+        reply = callDaemon(QStringLiteral("ApplyLayout"), {QStringLiteral("Work")});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        // By the time the reply comes the window is where the layout has it.
+        QCOMPARE(r.desktop.windowPosition(id).value, QPointF(10, 20));
+        QCOMPARE(r.daemon->appState().lastAppliedLayoutId(), layout.id);
+    }
+
+    void commandLineChangesSurviveTheLastSave() {
+        Resident r({makeLayout(QStringLiteral("Work"))});
+        QVERIFY(r.serve());
+        // What a command sees while the daemon runs: the daemon's stores. The command's calls
+        // block, so they run on a thread of their own while this one serves them.
+        const Layout captured = makeLayout(QStringLiteral("From the command line"));
+        std::atomic<int> outcome = -1;
+        std::unique_ptr<QThread> command(QThread::create([&] {
+            std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon();
+            outcome = store && store->isResident() && store->addLayout(captured) ? 1 : 0;
+        }));
+        command->start();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome != -1, 10000);
+        command->wait();
+        QCOMPARE(outcome.load(), 1);
+        QCOMPARE(r.daemon->appState().layouts().size(), 2u);
+        r.daemon->saveForTermination();
+        const auto stored = r.storedLayouts();
+        QCOMPARE(stored.size(), 2u);
+        QCOMPARE(stored[1].id, captured.id);
+    }
+
+    void noDaemonMeansTheFiles() { QVERIFY(!DaemonStoreAccess::connectToRunningDaemon()); }
+};
+
+QTEST_GUILESS_MAIN(DaemonTest)
+#include "DaemonTest.moc"
