@@ -4,6 +4,7 @@
 #include "app/DaemonService.h"
 #include "app/TerminationSignals.h"
 #include "platform/dbus/DbusNotifier.h"
+#include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11DisplayEvents.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
@@ -45,6 +46,8 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     if (!x11)
         co_return context.fail(QStringLiteral("cannot open the display - ") + error);
 
+    X11AppLauncher launcher;
+    x11->setLauncher(&launcher);
     Preferences preferences(Preferences::defaultFilePath());
     X11DisplayEvents displayEvents(x11->connection());
     DbusNotifier notifier(bus);
