@@ -2,6 +2,7 @@
 // configuration folder.
 #include "TestClient.h"
 #include "XHarness.h"
+#include "app/TavorinRun.h"
 
 #include "model/LayoutJson.h"
 #include "store/PreferenceKeys.h"
@@ -16,15 +17,7 @@
 using namespace tavorin;
 using namespace tavorin::test;
 
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-} // namespace
+namespace {} // namespace
 
 class CaptureCommandTest : public QObject {
     Q_OBJECT
@@ -34,20 +27,10 @@ class CaptureCommandTest : public QObject {
     std::unique_ptr<QTemporaryDir> home_;
 
     Run tavorin(const QStringList& args, const QString& display) const {
-        QProcess process;
         QProcessEnvironment env = harness_->environment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
-        process.setProcessEnvironment(env);
-        process.start(
-            qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin"), args);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runTavorin(args, env);
     }
     Run tavorin(const QStringList& args) const { return tavorin(args, harness_->display()); }
 

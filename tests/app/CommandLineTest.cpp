@@ -1,5 +1,6 @@
 // Drives the real `tavorin` binary with a private configuration folder: help and usage errors,
 // listing, export and import with their messages, and bad input that must change nothing.
+#include "app/TavorinRun.h"
 #include "model/LayoutJson.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -19,12 +20,6 @@
 using namespace tavorin;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 Layout makeLayout(const QString& name, QStringList apps) {
     ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
@@ -61,20 +56,10 @@ class CommandLineTest : public QObject {
     }
 
     Run tavorin(const QStringList& args, const QString& configHome = {}) const {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    configHome.isEmpty() ? home_->path() : configHome);
-        process.setProcessEnvironment(env);
-        process.start(
-            qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin"), args);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runTavorin(args, env);
     }
 
     // A failure is one readable line on standard error and nothing on standard output.

@@ -3,6 +3,7 @@
 // and survive its termination save, and without a daemon the command line uses the files.
 #include "TestClient.h"
 #include "XHarness.h"
+#include "app/TavorinRun.h"
 
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
@@ -25,16 +26,6 @@ using namespace tavorin;
 using namespace tavorin::test;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString tavorinPath() {
-    return qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin");
-}
 
 Layout makeLayout(const QString& name) {
     ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
@@ -72,18 +63,7 @@ class DaemonEndToEndTest : public QObject {
         return files_.filePath(QStringLiteral("tavorin/preferences.json"));
     }
 
-    Run tavorin(const QStringList& args) const {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(tavorinPath(), args);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
-    }
+    Run tavorin(const QStringList& args) const { return runTavorin(args, environment()); }
 
     // Starts a daemon and waits until it has run its start-up detection.
     std::unique_ptr<QProcess> startDaemon() {

@@ -1,6 +1,7 @@
 // Drives the real `tavorin` binary for hotkeys and schedules with a private configuration
 // folder and no running Tavorin: what is stored, what is printed, and bad input that must
 // change nothing.
+#include "app/TavorinRun.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"
 #include "store/PreferenceKeys.h"
@@ -20,12 +21,6 @@
 using namespace tavorin;
 
 namespace {
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 Layout makeLayout(const QString& name) {
     ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
@@ -55,22 +50,12 @@ class TriggerCommandsTest : public QObject {
     }
 
     Run tavorin(const QStringList& args) const {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
         // No session bus: the commands must not find a running Tavorin of the developer's.
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + home_->filePath(QStringLiteral("no-bus")));
-        process.setProcessEnvironment(env);
-        process.start(
-            qEnvironmentVariable("TAVORIN_BINARY_DIR") + QStringLiteral("/src/app/tavorin"), args);
-        Run run;
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.exitCode = process.exitCode();
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return runTavorin(args, env);
     }
 
 private Q_SLOTS:
