@@ -89,28 +89,12 @@ class LayoutRestoreX11Test : public QObject {
 
     // A desktop with Tavorin's engine over it.
     struct Session {
-        X11Desktop desktop{options()};
+        X11Desktop desktop;
         X11AppLauncher launcher;
         ManualClock clock{QDateTime::currentDateTimeUtc()};
         std::unique_ptr<LayoutEngine> engine;
         std::map<QString, TestClient*> clients;
 
-        // Openbox animates minimising and restoring; a window restored and moved while the
-        // animation still runs can land off its frame (see the run notes), so these checks
-        // of exact frames run without the animation.
-        static XHarness::Options options() {
-            XHarness::Options o;
-            static QTemporaryDir folder;
-            const QString rc = folder.filePath("rc.xml");
-            QFile file(rc);
-            if (!file.exists() && file.open(QIODevice::WriteOnly)) {
-                file.write("<?xml version=\"1.0\"?>\n<openbox_config "
-                           "xmlns=\"http://openbox.org/3.4/rc\"><theme><animateIconify>no"
-                           "</animateIconify></theme></openbox_config>\n");
-            }
-            o.windowManager << "--config-file" << rc;
-            return o;
-        }
         bool start() {
             if (!desktop.start())
                 return false;

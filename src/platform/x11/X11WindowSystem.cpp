@@ -554,14 +554,8 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
                 xid, Atom::_NET_WM_STATE,
                 {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
         connection_.flush();
-        // Managers restore the saved geometry and redraw the decoration in several steps:
-        // wait for the first change, then until the window stays quiet.
-        QDeadlineTimer deadline(configureWaitMs);
-        bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
-        while (changed && !deadline.hasExpired())
-            changed = co_await watch.wait(std::chrono::milliseconds(
-                std::min<qint64>(settleQuietMs, std::max<qint64>(1, deadline.remainingTime()))));
-        invalidate();
+        // Managers restore the saved geometry and redraw the decoration in several steps.
+        co_await settledFrame(watch, xid, std::nullopt);
         window = readableWindow(xid);
         if (!window)
             co_return;
@@ -575,6 +569,9 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
     QRect client = wanted.adjusted(window->insets.left, window->insets.top, -window->insets.right,
                                    -window->insets.bottom);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 && !(window = readableWindow(xid)))
+            break;
+        const QRect before = window->frame;
         const uint32_t flags = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (1u << 10) |
                                (1u << 11) | (sourcePager << 12);
         sendClientMessage(xid, Atom::_NET_MOVERESIZE_WINDOW,
@@ -583,18 +580,38 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
                            static_cast<uint32_t>(std::max(1, client.width())),
                            static_cast<uint32_t>(std::max(1, client.height()))});
         connection_.flush();
-        co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
-        invalidate();
-        window = readableWindow(xid);
-        if (!window || window->frame == wanted)
+        std::optional<QRect> settled = co_await settledFrame(watch, xid, wanted);
+        if (!settled || *settled == wanted)
             break;
-        // Some managers misread gravity or round sizes: correct by what is off, once.
-        const QRect actual = window->frame;
-        client.translate(wanted.x() - actual.x(), wanted.y() - actual.y());
-        client.setWidth(client.width() + wanted.width() - actual.width());
-        client.setHeight(client.height() + wanted.height() - actual.height());
+        // A manager that has not answered yet gets the same request again. One that answered
+        // off target misread gravity or rounded sizes: correct by what is off, once.
+        if (*settled == before)
+            continue;
+        client.translate(wanted.x() - settled->x(), wanted.y() - settled->y());
+        client.setWidth(client.width() + wanted.width() - settled->width());
+        client.setHeight(client.height() + wanted.height() - settled->height());
     }
     invalidate();
+}
+
+QCoro::Task<std::optional<QRect>> X11WindowSystem::settledFrame(X11WindowChangeWatch& watch,
+                                                                xcb_window_t xid,
+                                                                std::optional<QRect> wanted) {
+    // Managers answer a move in several steps (a move, then a resize, a redrawn decoration,
+    // or the tail of an animation), so one change says little: the frame counts once it is
+    // the wanted one, or once it stays unchanged for a moment, or when the wait runs out.
+    QDeadlineTimer deadline(configureWaitMs);
+    bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
+    while (true) {
+        invalidate();
+        const X11ClientWindow* window = readableWindow(xid);
+        if (!window)
+            co_return std::nullopt;
+        if (window->frame == wanted || !changed || deadline.hasExpired())
+            co_return window->frame;
+        changed = co_await watch.wait(std::chrono::milliseconds(
+            std::min<qint64>(settleQuietMs, std::max<qint64>(1, deadline.remainingTime()))));
+    }
 }
 
 void X11WindowSystem::activate(xcb_window_t window) {

@@ -26,9 +26,12 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace tavorin {
+
+class X11WindowChangeWatch;
 
 // How far the visible frame reaches beyond the client window on each side (negative where a
 // client-side decorated window's shadow lies inside the client).
@@ -111,11 +114,13 @@ public:
 
     // How long a move waits for the window manager's answer before reading the frame back.
     static constexpr int configureWaitMs = 300;
-    // After leaving maximised or fullscreen state, how long the window must stay unchanged
-    // before it counts as settled.
+    // How long a window must stay unchanged before its frame counts as settled.
     static constexpr int settleQuietMs = 50;
 
 private:
+    // The window's frame once the manager has answered a request; nullopt when it is gone.
+    QCoro::Task<std::optional<QRect>> settledFrame(X11WindowChangeWatch& watch, xcb_window_t window,
+                                                   std::optional<QRect> wanted);
     std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
     void resolveFrameWindows(X11DesktopSnapshot& snapshot);
     void groupApplications(X11DesktopSnapshot& snapshot);
