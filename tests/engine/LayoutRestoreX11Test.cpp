@@ -132,6 +132,10 @@ class LayoutRestoreX11Test : public QObject {
             }
             return std::nullopt;
         }
+        // Minimised, and the window manager's animation of it is over.
+        bool minimizeFinished(xcb_window_t window) {
+            return isIconic(desktop.harness, window) && !desktop.frameMapped(window);
+        }
         // The front-most ordinary visible window's title.
         std::optional<QString> frontTitle() {
             desktop.windows().invalidate();
@@ -208,8 +212,7 @@ private Q_SLOTS:
         const QRect a2Shown = *s.frame(*a2);
         windows.setWindowMinimized(*a2, true);
         // Openbox animates minimising; the frame is back in place when the animation ends.
-        QVERIFY(
-            waitUntil([&] { return isIconic(s.desktop.harness, *a2) && s.frame(*a2) == a2Shown; }));
+        QVERIFY(waitUntil([&] { return s.minimizeFinished(*a2) && s.frame(*a2) == a2Shown; }));
         windows.raiseWindow(*a1);
         QVERIFY(waitUntil([&] { return s.frontTitle() == "Alpha one"; }));
 
@@ -229,8 +232,8 @@ private Q_SLOTS:
         windows.setWindowMinimized(*a2, false);
         windows.setWindowMinimized(*b1, true);
         QVERIFY(waitUntil([&] {
-            return !isIconic(s.desktop.harness, *a2) && isIconic(s.desktop.harness, *b1) &&
-                   s.frame(*b1) == expected[3].frame; // the minimise animation is over
+            return !isIconic(s.desktop.harness, *a2) && s.minimizeFinished(*b1) &&
+                   s.frame(*b1) == expected[3].frame;
         }));
         windows.raiseWindow(*b2);
         QVERIFY(waitUntil([&] { return s.frontTitle() == "Beta"; }));

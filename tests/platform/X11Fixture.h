@@ -63,9 +63,8 @@ struct X11Desktop {
         return std::nullopt;
     }
 
-    // The frame window the manager reparented the client into: an independent account of
-    // the outer frame.
-    std::optional<QRect> frameWindowRect(xcb_window_t window) {
+    // The frame window the manager reparented the client into (the top-level ancestor).
+    std::optional<xcb_window_t> frameWindow(xcb_window_t window) {
         xcb_connection_t* c = harness.connection();
         xcb_window_t current = window;
         for (int level = 0; level < 8; ++level) {
@@ -78,13 +77,36 @@ struct X11Desktop {
                 break;
             current = parent;
         }
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr);
+        return current;
+    }
+
+    // The frame window's geometry: an independent account of the outer frame.
+    std::optional<QRect> frameWindowRect(xcb_window_t window) {
+        const auto frame = frameWindow(window);
+        if (!frame)
+            return std::nullopt;
+        xcb_connection_t* c = harness.connection();
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, *frame), nullptr);
         if (!geometry)
             return std::nullopt;
         const QRect rect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
                          geometry->height + 2 * geometry->border_width);
         free(geometry);
         return rect;
+    }
+
+    // Whether the frame is shown. Openbox animates minimising by shrinking the still-mapped
+    // frame, and hides it once the animation is over.
+    bool frameMapped(xcb_window_t window) {
+        const auto frame = frameWindow(window);
+        if (!frame)
+            return false;
+        xcb_connection_t* c = harness.connection();
+        auto* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *frame), nullptr);
+        const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+        free(attributes);
+        return mapped;
     }
 
     XHarness harness;

@@ -409,6 +409,18 @@ bool X11WindowSystem::hasState(const X11ClientWindow& window, Atom state) const 
            window.states.end();
 }
 
+bool X11WindowSystem::minimizePending(const X11ClientWindow& window) {
+    // Activating a window the manager has not minimised yet would bring it straight back.
+    const auto request = minimizeRequests_.find(window.id);
+    if (request == minimizeRequests_.end())
+        return false;
+    if (isMinimized(window) || request->second.hasExpired()) {
+        minimizeRequests_.erase(request);
+        return false;
+    }
+    return true;
+}
+
 bool X11WindowSystem::isMinimized(const X11ClientWindow& window) const {
     return hasState(window, Atom::_NET_WM_STATE_HIDDEN) ||
            window.wmState == XCB_ICCCM_WM_STATE_ICONIC;
@@ -624,11 +636,14 @@ void X11WindowSystem::setWindowMinimized(WindowId id, bool minimized) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
         return;
-    if (minimized)
+    if (minimized) {
         sendClientMessage(window->id, Atom::WM_CHANGE_STATE,
                           {XCB_ICCCM_WM_STATE_ICONIC, 0, 0, 0, 0});
-    else
+        minimizeRequests_[window->id] = QDeadlineTimer(minimizeAnswerMs);
+    } else {
+        minimizeRequests_.erase(window->id);
         activate(window->id);
+    }
     connection_.flush();
     invalidate();
 }
@@ -637,6 +652,7 @@ void X11WindowSystem::raiseWindow(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
         return;
+    minimizeRequests_.erase(window->id);
     activate(window->id);
     connection_.flush();
     invalidate();
@@ -651,7 +667,7 @@ void X11WindowSystem::activateApplication(qint32 pid) {
     std::vector<xcb_window_t> raising; // bottom-most first
     for (xcb_window_t id : s.stacking) {
         const X11ClientWindow* window = s.window(id);
-        if (window && own.count(id) && !isMinimized(*window))
+        if (window && own.count(id) && !isMinimized(*window) && !minimizePending(*window))
             raising.push_back(id);
     }
     if (raising.empty())

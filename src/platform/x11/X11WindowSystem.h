@@ -21,6 +21,7 @@
 #include "platform/x11/ApplicationIdentity.h"
 #include "platform/x11/X11Connection.h"
 
+#include <QDeadlineTimer>
 #include <QPoint>
 #include <QRect>
 #include <QTimer>
@@ -114,6 +115,9 @@ public:
 
     // How long a move waits for the window manager's answer before reading the frame back.
     static constexpr int configureWaitMs = 300;
+    // How long a request to minimise keeps the window from being activated while the
+    // manager has not answered it.
+    static constexpr int minimizeAnswerMs = 1000;
     // How long a window must stay unchanged before its frame counts as settled.
     static constexpr int settleQuietMs = 50;
 
@@ -126,6 +130,8 @@ private:
     void groupApplications(X11DesktopSnapshot& snapshot);
     const X11ClientWindow* readableWindow(WindowId window);
     bool isMinimized(const X11ClientWindow& window) const;
+    // Whether this process asked to minimise the window and the manager has not done so yet.
+    bool minimizePending(const X11ClientWindow& window);
     bool hasState(const X11ClientWindow& window, Atom state) const;
     void sendClientMessage(xcb_window_t window, Atom type, std::array<uint32_t, 5> data);
     void activate(xcb_window_t window);
@@ -134,6 +140,7 @@ private:
     X11Connection& connection_;
     ApplicationIdentifier identifier_;
     std::unique_ptr<X11DesktopSnapshot> snapshot_;
+    std::unordered_map<xcb_window_t, QDeadlineTimer> minimizeRequests_;
     QTimer expiry_;
 };
 
