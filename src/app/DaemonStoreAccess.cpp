@@ -1,8 +1,10 @@
 #include "app/DaemonStoreAccess.h"
 
 #include "app/DaemonService.h"
+#include "app/DaemonTriggers.h"
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
+#include "model/ScheduleJson.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -43,8 +45,19 @@ DaemonStoreAccess::DaemonStoreAccess(QDBusConnection bus) : bus_(std::move(bus))
 
 QDBusMessage DaemonStoreAccess::call(const QString& method, const QVariantList& arguments,
                                      QString* problem) {
-    QDBusMessage message = QDBusMessage::createMethodCall(daemonServiceName, daemonObjectPath,
-                                                          daemonInterfaceName, method);
+    return callObject(daemonObjectPath, daemonInterfaceName, method, arguments, problem);
+}
+
+QDBusMessage DaemonStoreAccess::callTriggers(const QString& method, const QVariantList& arguments,
+                                             QString* problem) {
+    return callObject(triggersObjectPath, triggersInterfaceName, method, arguments, problem);
+}
+
+QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& interface,
+                                           const QString& method, const QVariantList& arguments,
+                                           QString* problem) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
     message.setArguments(arguments);
     QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -135,33 +148,70 @@ bool DaemonStoreAccess::setAutoApply(bool enabled, QString* problem) {
            QDBusMessage::ReplyMessage;
 }
 
-HotkeyChange DaemonStoreAccess::setHotkey(const QUuid&, std::optional<KeyCombination>) {
-    return {};
+HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
+                                          std::optional<KeyCombination> combination) {
+    const QString id = layoutId.toString(QUuid::WithoutBraces);
+    QString problem;
+    const QDBusMessage reply =
+        combination
+            ? callTriggers(QStringLiteral("SetHotkey"),
+                           {id, qulonglong(combination->modifierFlags), uint(combination->keyCode)},
+                           &problem)
+            : callTriggers(QStringLiteral("ClearHotkey"), {id}, &problem);
+    HotkeyChange change;
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return change;
+    change.stored = true;
+    change.live = true;
+    if (combination)
+        change.registrationStatus = reply.arguments().value(0).toInt();
+    return change;
 }
 
 std::vector<LayoutSchedule> DaemonStoreAccess::schedules() {
-    return {};
+    schedulesProblem_.clear();
+    const QDBusMessage reply = callTriggers(QStringLiteral("Schedules"), {}, &schedulesProblem_);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    SchedulesDecoding decoded = decodeSchedules(replyText(reply).toUtf8());
+    if (!decoded.ok) {
+        schedulesProblem_ =
+            QStringLiteral("the daemon's schedules could not be read - ") + decoded.error;
+        return {};
+    }
+    return std::move(decoded.schedules);
 }
 
 QString DaemonStoreAccess::schedulesProblem() {
-    return QStringLiteral("a Tavorin daemon is running and owns the schedules; stop it to "
-                          "change them from the command line");
+    // Asking is the only way to know; the list itself is cheap.
+    schedules();
+    return schedulesProblem_;
 }
 
 bool DaemonStoreAccess::schedulesEnabled() {
-    return false;
+    QString problem;
+    const QDBusMessage reply = callTriggers(QStringLiteral("SchedulesEnabled"), {}, &problem);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
-bool DaemonStoreAccess::setSchedulesEnabled(bool) {
-    return false;
+bool DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
+    QString problem;
+    return callTriggers(QStringLiteral("SetSchedulesEnabled"), {enabled}, &problem).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
-bool DaemonStoreAccess::addSchedule(const LayoutSchedule&) {
-    return false;
+bool DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
+    QString problem;
+    return callTriggers(QStringLiteral("AddSchedule"),
+                        {QString::fromUtf8(encodeSchedules({schedule}))}, &problem)
+               .type() == QDBusMessage::ReplyMessage;
 }
 
-bool DaemonStoreAccess::removeSchedule(const LayoutSchedule&) {
-    return false;
+bool DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
+    QString problem;
+    return callTriggers(QStringLiteral("RemoveSchedule"),
+                        {schedule.id.toString(QUuid::WithoutBraces)}, &problem)
+               .type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace tavorin

@@ -30,8 +30,7 @@ public:
     bool setAutoApply(bool enabled, QString* problem) override;
     bool isResident() const override { return true; }
 
-    // The daemon does not take hotkey and schedule changes over the bus yet: these refuse
-    // rather than write files the daemon's next save would overwrite.
+    // A hotkey change is registered or released by the daemon at once.
     HotkeyChange setHotkey(const QUuid& layoutId,
                            std::optional<KeyCombination> combination) override;
     std::vector<LayoutSchedule> schedules() override;
@@ -44,9 +43,15 @@ public:
 private:
     // Calls a method of the daemon; the reply, with a readable `problem` on failure.
     QDBusMessage call(const QString& method, const QVariantList& arguments, QString* problem);
+    // The same on the daemon's triggers object.
+    QDBusMessage callTriggers(const QString& method, const QVariantList& arguments,
+                              QString* problem);
+    QDBusMessage callObject(const QString& path, const QString& interface, const QString& method,
+                            const QVariantList& arguments, QString* problem);
 
     QDBusConnection bus_;
-    QString problem_; // of the last layout read
+    QString problem_;          // of the last layout read
+    QString schedulesProblem_; // of the last schedules read
 };
 
 } // namespace tavorin

@@ -7,6 +7,7 @@
 
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
+#include "model/ScheduleJson.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
@@ -65,24 +66,56 @@ class DaemonEndToEndTest : public QObject {
 
     Run tavorin(const QStringList& args) const { return runTavorin(args, environment()); }
 
+    QByteArray daemonLog_;
+
     // Starts a daemon and waits until it has run its start-up detection.
     std::unique_ptr<QProcess> startDaemon() {
         auto daemon = std::make_unique<QProcess>();
         daemon->setProcessEnvironment(environment());
         daemon->start(tavorinPath(), {QStringLiteral("daemon")});
-        QByteArray log;
+        daemonLog_.clear();
         const bool ready = waitUntil(
             [&] {
-                log += daemon->readAllStandardError();
-                return log.contains("Tavorin: Display profile monitoring initialized") &&
+                daemonLog_ += daemon->readAllStandardError();
+                return daemonLog_.contains("Tavorin: Display profile monitoring initialized") &&
                        daemonOnBus();
             },
             15000);
         if (!ready) {
-            qWarning("daemon did not start: %s", log.constData());
+            qWarning("daemon did not start: %s", daemonLog_.constData());
             return nullptr;
         }
         return daemon;
+    }
+
+    // Waits until the daemon has logged `line`.
+    bool daemonLogged(QProcess& daemon, const QString& line) {
+        const bool logged = waitUntil([&] {
+            daemonLog_ += daemon.readAllStandardError();
+            return QString::fromUtf8(daemonLog_).contains(line);
+        });
+        if (!logged)
+            qWarning("the daemon did not log '%s':\n%s", qPrintable(line), daemonLog_.constData());
+        return logged;
+    }
+
+    // Moves a client window as another program would, and waits until it moved.
+    bool moveAway(xcb_window_t window) {
+        const QRect before = x_->rootFrame(window).value_or(QRect());
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowmove"), QString::number(window), QStringLiteral("900"),
+                       QStringLiteral("600")});
+        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0 &&
+               waitUntil([&] { return x_->rootFrame(window) != before; });
+    }
+
+    bool pressKeys(const QString& keys) {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        return xdotool.waitForFinished(10000) && xdotool.exitCode() == 0;
     }
 
     // SIGTERM, then the exit status.
@@ -150,6 +183,76 @@ private Q_SLOTS:
         QCOMPARE(profiles.size(), 1u);
         QCOMPARE(profiles[0].defaultLayoutId, imported.id);
         QVERIFY(prefs.boolean(prefkeys::autoApplyEnabled));
+    }
+
+    // Captures, applies, hotkeys and schedules from the command line reach the running daemon:
+    // a hotkey is held the moment it is set, and none of it is lost at the daemon's last save.
+    void capturesHotkeysAndSchedulesGoThroughTheDaemon() {
+        TestClient client(environment());
+        QVERIFY(client.start());
+        ClientWindowSpec spec;
+        spec.title = QStringLiteral("Desk window");
+        spec.geometry = QRect(200, 150, 500, 350);
+        const auto window = client.open(spec);
+        QVERIFY(window && x_->waitForManaged(*window));
+        const QRect saved = *x_->rootFrame(*window);
+
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+        QVERIFY(daemonLogged(*daemon,
+                             QStringLiteral("HotkeyManager: Registered Quick Switcher hotkey")));
+        const Run captured = tavorin({QStringLiteral("capture"), QStringLiteral("Desk")});
+        QCOMPARE(captured.exitCode, 0);
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("AppState: Added layout 'Desk'")));
+
+        const Run set = tavorin(
+            {QStringLiteral("hotkey"), QStringLiteral("Desk"), QStringLiteral("super+shift+1")});
+        QCOMPARE(set.exitCode, 0);
+        QVERIFY2(!set.out.contains(QStringLiteral("not running")), qPrintable(set.out));
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("for layout 'Desk'")));
+
+        // The combination applies the layout at once, and so does `tavorin apply`.
+        QVERIFY(moveAway(*window));
+        QVERIFY(pressKeys(QStringLiteral("super+shift+1")));
+        QVERIFY(waitUntil([&] { return x_->rootFrame(*window) == saved; }));
+        QVERIFY(moveAway(*window));
+        QCOMPARE(tavorin({QStringLiteral("apply"), QStringLiteral("Desk")}).exitCode, 0);
+        QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(saved));
+
+        // Cleared: released at once, so the press does nothing any more.
+        QCOMPARE(
+            tavorin({QStringLiteral("hotkey"), QStringLiteral("Desk"), QStringLiteral("--clear")})
+                .exitCode,
+            0);
+        QVERIFY(
+            daemonLogged(*daemon, QStringLiteral("HotkeyManager: Unregistered hotkey for layout")));
+        QVERIFY(moveAway(*window));
+        const QRect moved = *x_->rootFrame(*window);
+        QVERIFY(pressKeys(QStringLiteral("super+shift+1")));
+        QTest::qWait(300);
+        QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(moved));
+
+        QCOMPARE(tavorin({QStringLiteral("schedules"), QStringLiteral("add"),
+                          QStringLiteral("Mornings"), QStringLiteral("Desk"),
+                          QStringLiteral("08:00-09:00"), QStringLiteral("weekdays")})
+                     .exitCode,
+                 0);
+        QCOMPARE(tavorin({QStringLiteral("schedules"), QStringLiteral("on")}).exitCode, 0);
+        const Run listed = tavorin({QStringLiteral("schedules")});
+        QVERIFY2(listed.out.contains(QStringLiteral("Mornings")), qPrintable(listed.out));
+
+        QCOMPARE(terminate(*daemon), 0);
+        Preferences prefs(prefsPath());
+        const auto layouts = decodeLayouts(prefs.bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), 1u);
+        QCOMPARE(layouts[0].name, QStringLiteral("Desk"));
+        QVERIFY(!layouts[0].hotkeyKeyCode);
+        const auto schedules =
+            decodeSchedules(prefs.bytes(prefkeys::schedules).value_or("")).schedules;
+        QCOMPARE(schedules.size(), 1u);
+        QCOMPARE(schedules[0].layoutId, layouts[0].id);
+        QVERIFY(prefs.boolean(prefkeys::schedulesEnabled));
+        client.kill();
     }
 
     void withoutDaemonTheFilesAreUsed() {

@@ -2,6 +2,7 @@
 
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
+#include "app/DaemonTriggers.h"
 #include "app/TerminationSignals.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/x11/X11AppLauncher.h"
@@ -53,17 +54,21 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     DbusNotifier notifier(bus);
     Daemon daemon(Daemon::Services{x11->platform(), &displayEvents, &notifier, &preferences,
                                    &SystemClock::instance()});
-    // Hotkeys (after 0.5 s), schedules (after 2 s) and their termination save attach to
-    // daemon.hooks() here.
+    DaemonTriggers triggers(daemon, &x11->hotkeys(), preferences);
+    triggers.attach();
 
     DaemonService service(daemon);
-    if (!bus.registerObject(daemonObjectPath, &service, QDBusConnection::ExportAllSlots))
-        co_return context.fail(
-            QStringLiteral("cannot serve %1 on the session bus - ").arg(daemonObjectPath) +
-            bus.lastError().message());
+    for (const auto& [path, object] : {std::pair<QString, QObject*>{daemonObjectPath, &service},
+                                       {triggersObjectPath, &triggers}}) {
+        if (!bus.registerObject(path, object, QDBusConnection::ExportAllSlots))
+            co_return context.fail(
+                QStringLiteral("cannot serve %1 on the session bus - ").arg(path) +
+                bus.lastError().message());
+    }
     // Owning the name is the lock that keeps a second daemon of this user from starting.
     if (!bus.registerService(daemonServiceName)) {
         bus.unregisterObject(daemonObjectPath);
+        bus.unregisterObject(triggersObjectPath);
         co_return context.fail(QStringLiteral("a Tavorin daemon is already running for this "
                                               "user (it owns %1 on the session bus)")
                                    .arg(daemonServiceName));
@@ -78,6 +83,7 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     daemon.saveForTermination();
     bus.unregisterService(daemonServiceName);
     bus.unregisterObject(daemonObjectPath);
+    bus.unregisterObject(triggersObjectPath);
     co_return kExitSuccess;
 }
 

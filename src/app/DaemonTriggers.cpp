@@ -1,0 +1,141 @@
+#include "app/DaemonTriggers.h"
+
+#include "app/Daemon.h"
+#include "app/DaemonService.h"
+#include "engine/LayoutEngine.h"
+#include "model/ScheduleJson.h"
+#include "platform/HotkeyService.h"
+#include "store/AppState.h"
+#include "support/Clock.h"
+#include "triggers/HotkeyManager.h"
+#include "triggers/KeyCombination.h"
+#include "triggers/LayoutAccess.h"
+#include "triggers/ScheduleManager.h"
+
+namespace tavorin {
+
+DaemonTriggers::DaemonTriggers(Daemon& daemon, HotkeyService* hotkeys, Preferences& preferences,
+                               QObject* parent)
+    : QObject(parent), daemon_(daemon), hotkeyService_(hotkeys), preferences_(preferences) {}
+
+DaemonTriggers::~DaemonTriggers() = default;
+
+void DaemonTriggers::attach() {
+    Daemon::Hooks& hooks = daemon_.hooks();
+    hooks.registerHotkeys = [this] {
+        if (HotkeyManager* manager = hotkeyManager()) {
+            manager->registerAllHotkeys();
+            manager->registerQuickSwitcherHotkey();
+        }
+    };
+    hooks.startSchedules = [this] { scheduleManager(); };
+    hooks.saveSchedules = [this] {
+        if (scheduleManager_)
+            scheduleManager_->saveSchedules();
+    };
+}
+
+HotkeyManager* DaemonTriggers::hotkeyManager() {
+    if (!hotkeyManager_ && hotkeyService_) {
+        LayoutEngine& engine = daemon_.engine();
+        hotkeyManager_ = std::make_unique<HotkeyManager>(
+            *hotkeyService_, layoutAccess(daemon_.appState()),
+            [&engine](Layout layout) { return engine.applyLayout(std::move(layout), true); });
+    }
+    return hotkeyManager_.get();
+}
+
+ScheduleManager& DaemonTriggers::scheduleManager() {
+    if (!scheduleManager_) {
+        LayoutEngine& engine = daemon_.engine();
+        scheduleManager_ = std::make_unique<ScheduleManager>(
+            preferences_, layoutAccess(daemon_.appState()), SystemClock::instance(),
+            [&engine](Layout layout) { return engine.applyLayout(std::move(layout), true); });
+    }
+    return *scheduleManager_;
+}
+
+bool DaemonTriggers::refuse(const QString& error, const QString& message) {
+    if (calledFromDBus())
+        sendErrorReply(error, message);
+    return false;
+}
+
+int DaemonTriggers::SetHotkey(const QString& layoutId, qulonglong modifierFlags, uint keyCode) {
+    const QUuid id = QUuid::fromString(layoutId);
+    AppState& store = daemon_.appState();
+    if (id.isNull() || !store.layoutWithId(id)) {
+        refuse(daemonErrorNotFound, QStringLiteral("no layout with id '%1'").arg(layoutId));
+        return 0;
+    }
+    if (keyCode > 0xFFFF || (modifierFlags & modifierFlag::recordable) == 0) {
+        refuse(daemonErrorFailed, QStringLiteral("not a key combination"));
+        return 0;
+    }
+    const quint64 modifiers = modifierFlags & modifierFlag::recordable;
+    const auto key = quint16(keyCode);
+    store.setHotkey(id, hotkeyDisplayString(modifiers, key), modifiers, key);
+    if (!store.saveLayouts()) {
+        refuse(daemonErrorFailed, QStringLiteral("the layouts could not be stored"));
+        return 0;
+    }
+    HotkeyManager* manager = hotkeyManager();
+    if (!manager)
+        return HotkeyService::serviceUnavailable;
+    const auto layout = store.layoutWithId(id);
+    return layout ? manager->registerHotkey(*layout).value_or(0) : 0;
+}
+
+void DaemonTriggers::ClearHotkey(const QString& layoutId) {
+    const QUuid id = QUuid::fromString(layoutId);
+    AppState& store = daemon_.appState();
+    if (id.isNull() || !store.layoutWithId(id)) {
+        refuse(daemonErrorNotFound, QStringLiteral("no layout with id '%1'").arg(layoutId));
+        return;
+    }
+    store.setHotkey(id, std::nullopt, std::nullopt, std::nullopt);
+    if (!store.saveLayouts())
+        refuse(daemonErrorFailed, QStringLiteral("the layouts could not be stored"));
+    if (HotkeyManager* manager = hotkeyManager())
+        manager->unregisterHotkey(id);
+}
+
+QString DaemonTriggers::Schedules() {
+    return QString::fromUtf8(encodeSchedules(scheduleManager().schedules()));
+}
+
+bool DaemonTriggers::SchedulesEnabled() {
+    return scheduleManager().isEnabled();
+}
+
+void DaemonTriggers::SetSchedulesEnabled(bool enabled) {
+    scheduleManager().setEnabled(enabled);
+}
+
+void DaemonTriggers::AddSchedule(const QString& document) {
+    const SchedulesDecoding decoded = decodeSchedules(document.toUtf8());
+    if (!decoded.ok || decoded.schedules.size() != 1) {
+        refuse(daemonErrorFailed, QStringLiteral("not a schedule - ") + decoded.error);
+        return;
+    }
+    ScheduleManager& manager = scheduleManager();
+    manager.addSchedule(decoded.schedules.front());
+    manager.saveSchedules();
+}
+
+void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
+    const QUuid id = QUuid::fromString(scheduleId);
+    ScheduleManager& manager = scheduleManager();
+    const auto& all = manager.schedules();
+    const auto found =
+        std::ranges::find_if(all, [&](const LayoutSchedule& s) { return s.id == id; });
+    if (id.isNull() || found == all.end()) {
+        refuse(daemonErrorNotFound, QStringLiteral("no schedule with id '%1'").arg(scheduleId));
+        return;
+    }
+    const LayoutSchedule schedule = *found;
+    manager.removeSchedule(schedule);
+    manager.saveSchedules();
+}
+
+} // namespace tavorin
