@@ -102,6 +102,21 @@ struct Session {
         waitUntil([] { return false; }, 150);
         desktop.windows().invalidate();
     }
+    // Waits until the window's frame has stopped changing: managers animate minimising by
+    // moving and shrinking the frame, so a frame read during the animation is neither the
+    // old one nor the new one.
+    void waitForStillFrame(xcb_window_t window) {
+        QRect last = frame(window);
+        int still = 0;
+        waitUntil(
+            [&] {
+                const QRect now = frame(window);
+                still = now == last ? still + 1 : 0;
+                last = now;
+                return still >= 20; // 100 ms
+            },
+            3000);
+    }
 
     X11Desktop desktop;
     X11AppLauncher launcher;
@@ -322,6 +337,7 @@ int benchWindowManager(const QString& name, const QStringList& command) {
     }
     windows.setWindowMinimized(ids[1], true);
     waitUntil([&] { return isIconic(s.desktop.harness, ids[1]); });
+    s.waitForStillFrame(ids[1]);
     s.settle();
     std::vector<QRect> saved;
     for (xcb_window_t w : ids)
@@ -345,6 +361,7 @@ int benchWindowManager(const QString& name, const QStringList& command) {
     s.apply(*layout);
     s.settle();
     waitUntil([&] { return isIconic(s.desktop.harness, ids[1]); }, 2000);
+    s.waitForStillFrame(ids[1]);
 
     // Gamma's new window stands in for the one that was quit.
     std::optional<xcb_window_t> relaunched;

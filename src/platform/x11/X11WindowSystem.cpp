@@ -128,7 +128,7 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& e
     // A zero timer fires as soon as control is back in the event loop, however the loop runs.
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
-    connect(&expiry_, &QTimer::timeout, this, [this] { snapshot_.reset(); });
+    connect(&expiry_, &QTimer::timeout, this, [this] { invalidate(); });
 }
 
 const X11DesktopSnapshot& X11WindowSystem::snapshot() {
@@ -199,79 +199,79 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
             if (known.insert(id).second)
                 ids.push_back(id);
     }
-    struct Cookies {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t position;
-        xcb_query_tree_cookie_t tree;
-        xcb_get_property_cookie_t netName, wmName, pid, wmClass, types, states, desktop, wmState,
-            frameExtents, gtkExtents, opacity, gtkApplicationId, kdeDesktopFile;
-    };
-    std::vector<Cookies> cookies(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const xcb_window_t w = ids[i];
-        Cookies& k = cookies[i];
-        k.attributes = xcb_get_window_attributes(c, w);
-        k.geometry = xcb_get_geometry(c, w);
-        k.position = xcb_translate_coordinates(c, w, root, 0, 0);
-        k.tree = xcb_query_tree(c, w);
-        k.netName = getProperty(c, w, atom(Atom::_NET_WM_NAME), atom(Atom::UTF8_STRING), 1024);
-        k.wmName = getProperty(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
-        k.pid = getProperty(c, w, atom(Atom::_NET_WM_PID), XCB_ATOM_CARDINAL, 1);
-        k.wmClass = getProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
-        k.types = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 64);
-        k.states = getProperty(c, w, atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 64);
-        k.desktop = getProperty(c, w, atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 1);
-        k.wmState = getProperty(c, w, atom(Atom::WM_STATE), atom(Atom::WM_STATE), 2);
-        k.frameExtents = getProperty(c, w, atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
-        k.gtkExtents = getProperty(c, w, atom(Atom::_GTK_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
-        k.opacity = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_OPACITY), XCB_ATOM_CARDINAL, 1);
-        k.gtkApplicationId =
-            getProperty(c, w, atom(Atom::_GTK_APPLICATION_ID), XCB_GET_PROPERTY_TYPE_ANY, 256);
-        k.kdeDesktopFile =
-            getProperty(c, w, atom(Atom::_KDE_NET_WM_DESKTOP_FILE), XCB_GET_PROPERTY_TYPE_ANY, 256);
+    std::vector<X11WindowRequest> requests;
+    requests.reserve(ids.size());
+    std::vector<const X11ClientWindow*> described;
+    described.reserve(ids.size());
+    for (xcb_window_t id : ids) {
+        const X11ClientWindow* before = previous_ ? previous_->window(id) : nullptr;
+        described.push_back(before && !before->describedUntil.hasExpired() ? before : nullptr);
+        requests.push_back(requestWindow(id, described.back()));
     }
-    const xcb_atom_t utf8 = atom(Atom::UTF8_STRING);
     for (size_t i = 0; i < ids.size(); ++i) {
-        Cookies& k = cookies[i];
-        X11ClientWindow window;
-        window.id = ids[i];
-        auto attributes = connection_.collect(xcb_get_window_attributes_reply, k.attributes);
-        auto geometry = connection_.collect(xcb_get_geometry_reply, k.geometry);
-        auto position = connection_.collect(xcb_translate_coordinates_reply, k.position);
-        auto tree = connection_.collect(xcb_query_tree_reply, k.tree);
-        auto netName = connection_.collect(xcb_get_property_reply, k.netName);
-        auto wmName = connection_.collect(xcb_get_property_reply, k.wmName);
+        X11ClientWindow window = collectWindow(ids[i], requests[i], described[i]);
+        if (!window.readable && isVanishedWindowError(window.readError))
+            noteVanished(window.id, "the window list read");
+        snapshot->windows.emplace(window.id, std::move(window));
+    }
+
+    previous_.reset();
+    resolveFrameWindows(*snapshot);
+    groupApplications(*snapshot);
+    return snapshot;
+}
+
+X11WindowRequest X11WindowSystem::requestWindow(xcb_window_t w, const X11ClientWindow* described) {
+    xcb_connection_t* c = connection_.xcb();
+    auto atom = [this](Atom a) { return connection_.atom(a); };
+    X11WindowRequest k;
+    k.describes = described == nullptr;
+    k.attributes = xcb_get_window_attributes(c, w);
+    k.geometry = xcb_get_geometry(c, w);
+    k.position = xcb_translate_coordinates(c, w, connection_.root(), 0, 0);
+    k.netName = getProperty(c, w, atom(Atom::_NET_WM_NAME), atom(Atom::UTF8_STRING), 1024);
+    k.wmName = getProperty(c, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 1024);
+    k.states = getProperty(c, w, atom(Atom::_NET_WM_STATE), XCB_ATOM_ATOM, 64);
+    k.desktop = getProperty(c, w, atom(Atom::_NET_WM_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    k.wmState = getProperty(c, w, atom(Atom::WM_STATE), atom(Atom::WM_STATE), 2);
+    k.frameExtents = getProperty(c, w, atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
+    // A client-side decorated window drops its shadow when maximised or tiled.
+    k.gtkExtents = getProperty(c, w, atom(Atom::_GTK_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
+    if (!k.describes)
+        return k;
+    k.pid = getProperty(c, w, atom(Atom::_NET_WM_PID), XCB_ATOM_CARDINAL, 1);
+    k.wmClass = getProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+    k.types = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_TYPE), XCB_ATOM_ATOM, 64);
+    k.opacity = getProperty(c, w, atom(Atom::_NET_WM_WINDOW_OPACITY), XCB_ATOM_CARDINAL, 1);
+    k.gtkApplicationId =
+        getProperty(c, w, atom(Atom::_GTK_APPLICATION_ID), XCB_GET_PROPERTY_TYPE_ANY, 256);
+    k.kdeDesktopFile =
+        getProperty(c, w, atom(Atom::_KDE_NET_WM_DESKTOP_FILE), XCB_GET_PROPERTY_TYPE_ANY, 256);
+    return k;
+}
+
+X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest& k,
+                                               const X11ClientWindow* described) {
+    const xcb_atom_t utf8 = connection_.atom(Atom::UTF8_STRING);
+    X11ClientWindow window;
+    window.id = id;
+    auto attributes = connection_.collect(xcb_get_window_attributes_reply, k.attributes);
+    auto geometry = connection_.collect(xcb_get_geometry_reply, k.geometry);
+    auto position = connection_.collect(xcb_translate_coordinates_reply, k.position);
+    auto netName = connection_.collect(xcb_get_property_reply, k.netName);
+    auto wmName = connection_.collect(xcb_get_property_reply, k.wmName);
+    auto states = connection_.collect(xcb_get_property_reply, k.states);
+    auto windowDesktop = connection_.collect(xcb_get_property_reply, k.desktop);
+    auto wmState = connection_.collect(xcb_get_property_reply, k.wmState);
+    auto frameExtents = connection_.collect(xcb_get_property_reply, k.frameExtents);
+    auto gtkExtents = connection_.collect(xcb_get_property_reply, k.gtkExtents);
+    if (k.describes) {
         auto pid = connection_.collect(xcb_get_property_reply, k.pid);
         auto wmClass = connection_.collect(xcb_get_property_reply, k.wmClass);
         auto types = connection_.collect(xcb_get_property_reply, k.types);
-        auto states = connection_.collect(xcb_get_property_reply, k.states);
-        auto windowDesktop = connection_.collect(xcb_get_property_reply, k.desktop);
-        auto wmState = connection_.collect(xcb_get_property_reply, k.wmState);
-        auto frameExtents = connection_.collect(xcb_get_property_reply, k.frameExtents);
-        auto gtkExtents = connection_.collect(xcb_get_property_reply, k.gtkExtents);
         auto opacity = connection_.collect(xcb_get_property_reply, k.opacity);
         auto gtkApplicationId = connection_.collect(xcb_get_property_reply, k.gtkApplicationId);
         auto kdeDesktopFile = connection_.collect(xcb_get_property_reply, k.kdeDesktopFile);
-
-        window.readable = attributes && geometry && position && tree;
-        if (!window.readable) {
-            const int code = std::max({attributes.errorCode(), geometry.errorCode(),
-                                       position.errorCode(), tree.errorCode()});
-            if (isVanishedWindowError(code))
-                noteVanished(window.id, "the window list read");
-            snapshot->windows.emplace(window.id, std::move(window));
-            continue;
-        }
-        window.overrideRedirect = attributes->override_redirect != 0;
-        window.mapState = attributes->map_state;
-        window.client = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
-        window.parent = tree->parent;
-        window.title = nonEmptyText(netName, utf8);
-        if (!window.title)
-            window.title = text(wmName, utf8);
-        if (!window.title)
-            window.title = text(netName, utf8);
         if (auto value = cardinal(pid); value && *value > 0 && *value <= 0x7FFFFFFF)
             window.identity.pid = static_cast<qint32>(*value);
         const QList<QByteArray> classParts = bytes(wmClass).split('\0');
@@ -283,32 +283,61 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
         window.identity.kdeDesktopFile = nonEmptyText(kdeDesktopFile, utf8);
         for (uint32_t value : cardinals(types))
             window.types.push_back(value);
-        for (uint32_t value : cardinals(states))
-            window.states.push_back(value);
-        window.desktop = cardinal(windowDesktop);
-        window.wmState = cardinal(wmState);
         if (auto value = cardinal(opacity))
             window.opacity = static_cast<double>(*value) / 4294967295.0;
-
-        std::vector<uint32_t> net = cardinals(frameExtents);
-        std::vector<uint32_t> gtk = cardinals(gtkExtents);
-        window.hasFrameExtents = net.size() == 4;
-        net.resize(4, 0);
-        gtk.resize(4, 0);
-        // Extents are left, right, top, bottom. A client-side decoration's shadow lies inside
-        // the client, so the toolkit's extents shrink the visible frame.
-        window.insets = FrameInsets{static_cast<int>(net[0]) - static_cast<int>(gtk[0]),
-                                    static_cast<int>(net[1]) - static_cast<int>(gtk[1]),
-                                    static_cast<int>(net[2]) - static_cast<int>(gtk[2]),
-                                    static_cast<int>(net[3]) - static_cast<int>(gtk[3])};
-        window.frame = window.client.adjusted(-window.insets.left, -window.insets.top,
-                                              window.insets.right, window.insets.bottom);
-        snapshot->windows.emplace(window.id, std::move(window));
+        window.describedUntil = QDeadlineTimer(descriptionLifetimeMs);
+    } else {
+        window.identity = described->identity;
+        window.types = described->types;
+        window.opacity = described->opacity;
+        window.describedUntil = described->describedUntil;
+        window.resolvedIdentity = described->resolvedIdentity;
     }
 
-    resolveFrameWindows(*snapshot);
-    groupApplications(*snapshot);
-    return snapshot;
+    window.readable = attributes && geometry && position;
+    if (!window.readable) {
+        const int code =
+            std::max({attributes.errorCode(), geometry.errorCode(), position.errorCode()});
+        window.readError = code;
+        return window;
+    }
+    window.overrideRedirect = attributes->override_redirect != 0;
+    window.mapState = attributes->map_state;
+    window.client = QRect(position->dst_x, position->dst_y, geometry->width, geometry->height);
+    window.title = nonEmptyText(netName, utf8);
+    if (!window.title)
+        window.title = text(wmName, utf8);
+    if (!window.title)
+        window.title = text(netName, utf8);
+    for (uint32_t value : cardinals(states))
+        window.states.push_back(value);
+    window.desktop = cardinal(windowDesktop);
+    window.wmState = cardinal(wmState);
+
+    std::vector<uint32_t> net = cardinals(frameExtents);
+    std::vector<uint32_t> gtk = cardinals(gtkExtents);
+    window.hasFrameExtents = net.size() == 4;
+    net.resize(4, 0);
+    gtk.resize(4, 0);
+    // Extents are left, right, top, bottom. A client-side decoration's shadow lies inside
+    // the client, so the toolkit's extents shrink the visible frame.
+    window.insets = FrameInsets{static_cast<int>(net[0]) - static_cast<int>(gtk[0]),
+                                static_cast<int>(net[1]) - static_cast<int>(gtk[1]),
+                                static_cast<int>(net[2]) - static_cast<int>(gtk[2]),
+                                static_cast<int>(net[3]) - static_cast<int>(gtk[3])};
+    window.frame = window.client.adjusted(-window.insets.left, -window.insets.top,
+                                          window.insets.right, window.insets.bottom);
+    return window;
+}
+
+std::optional<X11ClientWindow> X11WindowSystem::readWindowNow(xcb_window_t id) {
+    X11WindowRequest request = requestWindow(id);
+    X11DesktopSnapshot single;
+    single.windows.emplace(id, collectWindow(id, request));
+    if (!single.windows.at(id).readable)
+        return std::nullopt;
+    resolveFrameWindows(single);
+    return single.windows.at(id);
 }
 
 // Window managers that publish no frame extents: the frame is the root's child that holds
@@ -318,11 +347,10 @@ void X11WindowSystem::resolveFrameWindows(X11DesktopSnapshot& snapshot) {
     const xcb_window_t root = connection_.root();
     std::vector<std::pair<X11ClientWindow*, xcb_window_t>> climbing;
     for (auto& [id, window] : snapshot.windows)
-        if (window.readable && !window.hasFrameExtents && window.parent != root &&
-            window.parent != XCB_WINDOW_NONE)
-            climbing.emplace_back(&window, window.parent);
+        if (window.readable && !window.hasFrameExtents)
+            climbing.emplace_back(&window, window.id);
 
-    for (int level = 0; level < 8 && !climbing.empty(); ++level) {
+    for (int level = 0; level < 9 && !climbing.empty(); ++level) {
         std::vector<xcb_query_tree_cookie_t> trees;
         std::vector<xcb_get_geometry_cookie_t> geometries;
         for (const auto& [window, ancestor] : climbing) {
@@ -340,6 +368,8 @@ void X11WindowSystem::resolveFrameWindows(X11DesktopSnapshot& snapshot) {
                 next.emplace_back(window, tree->parent);
                 continue;
             }
+            if (climbing[i].second == window->id)
+                continue; // not reparented: the client is its own frame
             const int border = geometry->border_width;
             const QRect frame(geometry->x, geometry->y, geometry->width + 2 * border,
                               geometry->height + 2 * border);
@@ -373,7 +403,9 @@ void X11WindowSystem::groupApplications(X11DesktopSnapshot& snapshot) {
         if (it == snapshot.windows.end() || !it->second.readable)
             continue;
         X11ClientWindow& window = it->second;
-        const ApplicationIdentity identity = identifier_.identify(window.identity);
+        if (!window.resolvedIdentity)
+            window.resolvedIdentity = identifier_.identify(window.identity);
+        const ApplicationIdentity& identity = *window.resolvedIdentity;
         int index = byId.value(identity.id, -1);
         if (index < 0) {
             index = static_cast<int>(snapshot.applications.size());
@@ -531,14 +563,18 @@ void X11WindowSystem::sendClientMessage(xcb_window_t window, Atom type,
 }
 
 QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
-    invalidate();
-    const X11ClientWindow* window = readableWindow(id);
+    if (id > 0xFFFFFFFFu)
+        co_return;
+    const xcb_window_t xid = static_cast<xcb_window_t>(id);
+    const QPoint origin = snapshot().primaryOrigin;
+    // Only this window is read from here on: a whole new snapshot after every answer of the
+    // manager would cost a read of every window.
+    std::optional<X11ClientWindow> window = readWindowNow(xid);
     if (!window)
         co_return;
-    const xcb_window_t xid = window->id;
     const QRect wanted = QRect(qRound(target.x()), qRound(target.y()), qRound(target.width()),
                                qRound(target.height()))
-                             .translated(snapshot().primaryOrigin);
+                             .translated(origin);
 
     // Maximised and fullscreen windows ignore moves, and leaving those states later would
     // restore the old geometry: leave them first.
@@ -566,9 +602,10 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
                 xid, Atom::_NET_WM_STATE,
                 {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
         connection_.flush();
+        invalidate();
         // Managers restore the saved geometry and redraw the decoration in several steps.
         co_await settledFrame(watch, xid, std::nullopt);
-        window = readableWindow(xid);
+        window = readWindowNow(xid);
         if (!window)
             co_return;
     }
@@ -580,10 +617,9 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
     // no window manager's reading of the other gravities can shift it.
     QRect client = wanted.adjusted(window->insets.left, window->insets.top, -window->insets.right,
                                    -window->insets.bottom);
+    QRect current = window->frame;
+    invalidate();
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (attempt > 0 && !(window = readableWindow(xid)))
-            break;
-        const QRect before = window->frame;
         const uint32_t flags = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (1u << 10) |
                                (1u << 11) | (sourcePager << 12);
         sendClientMessage(xid, Atom::_NET_MOVERESIZE_WINDOW,
@@ -592,16 +628,17 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
                            static_cast<uint32_t>(std::max(1, client.width())),
                            static_cast<uint32_t>(std::max(1, client.height()))});
         connection_.flush();
-        std::optional<QRect> settled = co_await settledFrame(watch, xid, wanted);
+        const std::optional<QRect> settled = co_await settledFrame(watch, xid, wanted);
         if (!settled || *settled == wanted)
             break;
         // A manager that has not answered yet gets the same request again. One that answered
         // off target misread gravity or rounded sizes: correct by what is off, once.
-        if (*settled == before)
+        if (*settled == current)
             continue;
         client.translate(wanted.x() - settled->x(), wanted.y() - settled->y());
         client.setWidth(client.width() + wanted.width() - settled->width());
         client.setHeight(client.height() + wanted.height() - settled->height());
+        current = *settled;
     }
     invalidate();
 }
@@ -615,8 +652,7 @@ QCoro::Task<std::optional<QRect>> X11WindowSystem::settledFrame(X11WindowChangeW
     QDeadlineTimer deadline(configureWaitMs);
     bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
     while (true) {
-        invalidate();
-        const X11ClientWindow* window = readableWindow(xid);
+        const std::optional<X11ClientWindow> window = readWindowNow(xid);
         if (!window)
             co_return std::nullopt;
         if (window->frame == wanted || !changed || deadline.hasExpired())
@@ -627,7 +663,8 @@ QCoro::Task<std::optional<QRect>> X11WindowSystem::settledFrame(X11WindowChangeW
 }
 
 void X11WindowSystem::activate(xcb_window_t window) {
-    const xcb_window_t current = snapshot().activeWindow;
+    // The active window is only a hint to the manager; no snapshot is read for it.
+    const xcb_window_t current = snapshot_ ? snapshot_->activeWindow : XCB_WINDOW_NONE;
     sendClientMessage(window, Atom::_NET_ACTIVE_WINDOW,
                       {sourcePager, connection_.serverTime(), current, 0, 0});
 }
@@ -649,11 +686,12 @@ void X11WindowSystem::setWindowMinimized(WindowId id, bool minimized) {
 }
 
 void X11WindowSystem::raiseWindow(WindowId id) {
-    const X11ClientWindow* window = readableWindow(id);
-    if (!window)
+    // Raising needs nothing read: a window that is gone by now is simply not raised.
+    if (id > 0xFFFFFFFFu)
         return;
-    minimizeRequests_.erase(window->id);
-    activate(window->id);
+    const auto window = static_cast<xcb_window_t>(id);
+    minimizeRequests_.erase(window);
+    activate(window);
     connection_.flush();
     invalidate();
 }

@@ -8,7 +8,9 @@
 // returns to the event loop (a zero timer) or until any write through this object:
 // a capture that runs from start to end without yielding sees one consistent desktop, and a
 // layout application that waits between steps sees the desktop as it is after each wait.
-// `invalidate()` drops it by hand.
+// `invalidate()` drops it by hand. What a window says about itself rather than its state (its
+// class, process, types and opacity) is carried from one snapshot to the next
+// for up to a second, which spares the server most of the requests of a rebuild.
 //
 // Applications are the client windows that share a desktop-file id (ApplicationIdentity);
 // an application's process identifier is the _NET_WM_PID of its first window in mapping
@@ -52,7 +54,6 @@ struct X11ClientWindow {
     QRect frame;
     FrameInsets insets;
     bool hasFrameExtents = false;
-    xcb_window_t parent = XCB_WINDOW_NONE;
     WindowIdentityHints identity;
     std::vector<xcb_atom_t> types;
     std::vector<xcb_atom_t> states;
@@ -61,7 +62,21 @@ struct X11ClientWindow {
     bool overrideRedirect = false;
     uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
     std::optional<double> opacity;
-    int application = -1; // index into the snapshot's applications
+    int application = -1;          // index into the snapshot's applications
+    int readError = 0;             // the X error that made the window unreadable
+    QDeadlineTimer describedUntil; // when the class, process, types... must be read again
+    std::optional<ApplicationIdentity> resolvedIdentity; // what `identity` names, once found
+};
+
+// The requests that read one window, sent before any reply is awaited. Without `describes`,
+// only the window's state is asked for.
+struct X11WindowRequest {
+    bool describes = true;
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t position;
+    xcb_get_property_cookie_t netName, wmName, pid, wmClass, types, states, desktop, wmState,
+        frameExtents, gtkExtents, opacity, gtkApplicationId, kdeDesktopFile;
 };
 
 struct X11Application {
@@ -107,7 +122,10 @@ public:
 
     // The current snapshot, built if there is none.
     const X11DesktopSnapshot& snapshot();
-    void invalidate() { snapshot_.reset(); }
+    void invalidate() {
+        if (snapshot_)
+            previous_ = std::move(snapshot_);
+    }
 
     // Called between the read of the root's lists and the read of the windows, so tests can
     // make a window vanish at the worst moment.
@@ -120,12 +138,21 @@ public:
     static constexpr int minimizeAnswerMs = 1000;
     // How long a window must stay unchanged before its frame counts as settled.
     static constexpr int settleQuietMs = 50;
+    // How long a window's class, process, types and the like are taken as read.
+    static constexpr int descriptionLifetimeMs = 1000;
 
 private:
     // The window's frame once the manager has answered a request; nullopt when it is gone.
     QCoro::Task<std::optional<QRect>> settledFrame(X11WindowChangeWatch& watch, xcb_window_t window,
                                                    std::optional<QRect> wanted);
     std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
+    // `described`: the same window read recently, whose description is still good.
+    X11WindowRequest requestWindow(xcb_window_t window, const X11ClientWindow* described = nullptr);
+    X11ClientWindow collectWindow(xcb_window_t window, X11WindowRequest& request,
+                                  const X11ClientWindow* described = nullptr);
+    // One window as it is now, read apart from the snapshot (one round trip, where a new
+    // snapshot would read every window); nullopt when it cannot be read.
+    std::optional<X11ClientWindow> readWindowNow(xcb_window_t window);
     void resolveFrameWindows(X11DesktopSnapshot& snapshot);
     void groupApplications(X11DesktopSnapshot& snapshot);
     const X11ClientWindow* readableWindow(WindowId window);
@@ -141,6 +168,7 @@ private:
     ApplicationIdentifier identifier_;
     std::unique_ptr<X11DesktopSnapshot> snapshot_;
     std::unordered_map<xcb_window_t, QDeadlineTimer> minimizeRequests_;
+    std::unique_ptr<X11DesktopSnapshot> previous_; // the last one dropped, for its descriptions
     QTimer expiry_;
 };
 
