@@ -7,7 +7,11 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using tavorin::Preferences;
 
@@ -30,6 +34,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() >= 3 && args[1] == QLatin1String("loop")) {
+        // Writes until killed: a test that dies first must not leave it running.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1)
+            return 1;
         Preferences prefs(args[2]);
         const QByteArray existing = prefs.bytes(QStringLiteral("payload")).value_or(QByteArray());
         qint64 iteration = existing.split('\n').value(0).split(' ').value(1).toLongLong();
