@@ -664,7 +664,8 @@ QCoro::Task<std::optional<QRect>> X11WindowSystem::settledFrame(X11WindowChangeW
 
 void X11WindowSystem::activate(xcb_window_t window) {
     // The active window is only a hint to the manager; no snapshot is read for it.
-    const xcb_window_t current = snapshot_ ? snapshot_->activeWindow : XCB_WINDOW_NONE;
+    const xcb_window_t current =
+        snapshot_ ? snapshot_->activeWindow : xcb_window_t(XCB_WINDOW_NONE);
     sendClientMessage(window, Atom::_NET_ACTIVE_WINDOW,
                       {sourcePager, connection_.serverTime(), current, 0, 0});
 }
