@@ -94,6 +94,10 @@ public:
             visit(JsonReader(this, noun, i, array.at(i)));
     }
 
+    // How many elements this array has (0 when it is no array). Reserve from it only up to a
+    // bound: a hostile document can hold millions of tiny elements.
+    qsizetype arraySize() const { return value_.isArray() ? value_.toArray().size() : 0; }
+
     // Reads every element of this array as T.
     template <typename T> std::vector<T> list(const char* noun) const {
         std::vector<T> items;

@@ -4,6 +4,7 @@
 #include "model/JsonTextWriter.h"
 #include "model/JsonWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,8 @@ Layout readLayout(const JsonReader& r) {
     l.updatedAt = r.required<Timestamp>("updatedAt"_L1);
     l.monitorConfig = readMonitorConfiguration(r.requiredObject("monitorConfig"_L1));
     const JsonReader windows = r.requiredArray("windows"_L1);
+    // Growing one window at a time copies the large records again and again.
+    l.windows.reserve(size_t(std::min<qsizetype>(windows.arraySize(), 1024)));
     windows.forEach("window", [&](const JsonReader& e) { l.windows.push_back(readWindow(e)); });
     if (const auto excluded = r.optionalArray("excludedAppBundleIds"_L1)) {
         QSet<QString> set;
@@ -240,8 +243,9 @@ LayoutsDecoding decodeLayouts(QByteArrayView json) {
                             .arg(jsonTypeName(*top)));
         } else {
             const JsonReader root(*top, failure);
-            // No reserve from the element count: a hostile document of a million numbers
-            // would make it ask for gigabytes before the first element fails.
+            // Reserve from the element count only up to a bound: a hostile document of a
+            // million numbers would make it ask for gigabytes before the first element fails.
+            result.layouts.reserve(size_t(std::min<qsizetype>(root.arraySize(), 4096)));
             root.forEach("layout",
                          [&](const JsonReader& e) { result.layouts.push_back(readLayout(e)); });
         }
