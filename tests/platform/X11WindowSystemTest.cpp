@@ -4,6 +4,7 @@
 #include "support/Log.h"
 
 #include <QCoroTask>
+#include <QProcess>
 #include <QTest>
 
 using namespace tavorin;
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void titlesFollowRenames();
     void applicationsGroupWindowsByClass();
     void windowWithoutPidBelongsToItsApplication();
+    void aChangedClassIsSeenSoon();
     void vanishedWindowIsAnErrorNotACrash();
     void deadServerGivesCleanErrors();
     void roundTripsDoNotGrowWithWindows();
@@ -226,6 +228,34 @@ void X11WindowSystemTest::windowWithoutPidBelongsToItsApplication() {
     application = desktop.windows().runningApplication(*entry->ownerPid);
     QCOMPARE(application->bundleIdentifier,
              std::optional<QString>(QStringLiteral("unknown.%1").arg(client.pid())));
+}
+
+// Snapshots carry a window's class over from the last read for a while; a window that changes
+// its class (some applications do when they switch documents) must still be regrouped soon.
+void X11WindowSystemTest::aChangedClassIsSeenSoon() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto window = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(window);
+    auto bundleOf = [&] {
+        desktop.windows().invalidate();
+        const auto entry = desktop.entry(*window);
+        const auto application =
+            entry ? desktop.windows().runningApplication(entry->ownerPid.value_or(0))
+                  : std::nullopt;
+        return application ? application->bundleIdentifier : std::nullopt;
+    };
+    QCOMPARE(bundleOf(), std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
+
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(desktop.harness.environment());
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("set_window"), QStringLiteral("--class"),
+                   QStringLiteral("Renamed"), QString::number(*window)});
+    QVERIFY(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0);
+    QVERIFY(waitUntil(
+        [&] { return bundleOf() == std::optional<QString>(QStringLiteral("wmclass.Renamed")); }));
 }
 
 void X11WindowSystemTest::vanishedWindowIsAnErrorNotACrash() {
