@@ -1,6 +1,7 @@
 #include "app/commands/ApplyCommand.h"
 
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/TextOutput.h"
 #include "engine/LayoutEngine.h"
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11Platform.h"
@@ -10,19 +11,6 @@
 #include <QJsonObject>
 
 namespace tavorin {
-
-namespace {
-
-// Names come from files anyone may have written: keep control characters off the terminal.
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-} // namespace
 
 QCoro::Task<int> runApplyCommand(CommandContext& context) {
     CommandArguments args(context,

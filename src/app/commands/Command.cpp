@@ -23,6 +23,13 @@ int CommandContext::fail(const QString& message) {
     return kExitFailure;
 }
 
+int CommandContext::failUsage(const QString& problem) {
+    err_ << "tavorin " << commandName_ << ": " << problem << " (see 'tavorin " << commandName_
+         << " --help')\n";
+    err_.flush();
+    return kExitUsage;
+}
+
 CommandArguments::CommandArguments(CommandContext& context, const QString& summary,
                                    QString synopsis)
     : context_(context), summary_(summary), synopsis_(std::move(synopsis)) {

@@ -34,6 +34,9 @@ public:
 
     // Writes "tavorin <command>: <message>" as one line to standard error; returns kExitFailure.
     int fail(const QString& message);
+    // The same for a command line that is wrong, pointing at the command's help; returns
+    // kExitUsage.
+    int failUsage(const QString& problem);
 
 private:
     QString commandName_;

@@ -29,12 +29,6 @@ QString valueText(const Preferences& prefs, const QString& key) {
     return QString::number(effectiveDelay(prefs));
 }
 
-int usage(CommandContext& context, const QString& problem) {
-    context.err() << "tavorin config: " << problem << " (see 'tavorin config --help')\n";
-    context.err().flush();
-    return kExitUsage;
-}
-
 } // namespace
 
 QCoro::Task<int> runConfigCommand(CommandContext& context) {
@@ -57,11 +51,11 @@ QCoro::Task<int> runConfigCommand(CommandContext& context) {
 
     if (action == QStringLiteral("get")) {
         if (positional.size() > 2)
-            co_return usage(context, QStringLiteral("get takes at most one KEY"));
+            co_return context.failUsage(QStringLiteral("get takes at most one KEY"));
         const QStringList wanted = positional.size() == 2 ? QStringList{positional[1]} : keys;
         for (const QString& key : wanted) {
             if (!keys.contains(key))
-                co_return usage(context, QStringLiteral("unknown key '%1'").arg(printable(key)));
+                co_return context.failUsage(QStringLiteral("unknown key '%1'").arg(printable(key)));
         }
         if (args.isSet(QStringLiteral("json"))) {
             QJsonObject object;
@@ -81,15 +75,15 @@ QCoro::Task<int> runConfigCommand(CommandContext& context) {
     }
 
     if (action != QStringLiteral("set"))
-        co_return usage(
-            context, QStringLiteral("unknown action '%1'; use get or set").arg(printable(action)));
+        co_return context.failUsage(
+            QStringLiteral("unknown action '%1'; use get or set").arg(printable(action)));
     if (positional.size() != 3)
-        co_return usage(context, QStringLiteral("set takes KEY VALUE"));
+        co_return context.failUsage(QStringLiteral("set takes KEY VALUE"));
     const QString key = positional[1];
     const QString value = positional[2];
     if (key == autoApplyName) {
         if (value != QStringLiteral("on") && value != QStringLiteral("off"))
-            co_return usage(context, QStringLiteral("auto-apply takes on or off"));
+            co_return context.failUsage(QStringLiteral("auto-apply takes on or off"));
         QString problem;
         // A running daemon holds this switch in memory: it must hear of the change.
         if (!context.store().setAutoApply(value == QStringLiteral("on"), &problem))
@@ -100,15 +94,15 @@ QCoro::Task<int> runConfigCommand(CommandContext& context) {
         bool ok = false;
         const double seconds = value.toDouble(&ok);
         if (!ok || !std::isfinite(seconds) || seconds <= 0)
-            co_return usage(context, QStringLiteral("display-change-delay takes a number of "
-                                                    "seconds above 0, such as 2 or 0.5"));
+            co_return context.failUsage(QStringLiteral("display-change-delay takes a number of "
+                                                       "seconds above 0, such as 2 or 0.5"));
         // Read afresh at every display change, so a running daemon needs no word of it.
         if (!prefs.setNumber(prefkeys::displayChangeDelay, seconds))
             co_return context.fail(QStringLiteral("the setting could not be stored - ") +
                                    prefs.lastWriteError());
         co_return kExitSuccess;
     }
-    co_return usage(context, QStringLiteral("unknown key '%1'").arg(printable(key)));
+    co_return context.failUsage(QStringLiteral("unknown key '%1'").arg(printable(key)));
 }
 
 } // namespace tavorin

@@ -1,26 +1,13 @@
 #include "app/commands/HotkeyCommand.h"
 
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/TextOutput.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/KeyCombination.h"
 
 namespace tavorin {
 
 namespace {
-
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-int usage(CommandContext& context, const QString& problem) {
-    context.err() << "tavorin hotkey: " << problem << " (see 'tavorin hotkey --help')\n";
-    context.err().flush();
-    return kExitUsage;
-}
 
 QString keyNames() {
     QStringList names;
@@ -51,15 +38,15 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
     const QStringList positional = args.positional();
     const bool clear = args.isSet(QStringLiteral("clear"));
     if (clear == (positional.size() == 2))
-        co_return usage(context, QStringLiteral("give either a COMBINATION or --clear"));
+        co_return context.failUsage(QStringLiteral("give either a COMBINATION or --clear"));
 
     std::optional<KeyCombination> combination;
     if (!clear) {
         combination = parseKeyCombination(positional[1]);
         if (!combination)
-            co_return usage(context, QStringLiteral("'%1' is not a combination of modifiers and "
-                                                    "one key, like super+shift+1")
-                                         .arg(printable(positional[1])));
+            co_return context.failUsage(QStringLiteral("'%1' is not a combination of modifiers and "
+                                                       "one key, like super+shift+1")
+                                            .arg(printable(positional[1])));
     }
 
     StoreAccess& store = context.store();

@@ -1,6 +1,7 @@
 #include "app/commands/SchedulesCommand.h"
 
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/TextOutput.h"
 #include "model/LayoutSchedule.h"
 #include "support/Clock.h"
 #include "triggers/ScheduleInput.h"
@@ -14,16 +15,6 @@
 namespace tavorin {
 
 namespace {
-
-// Names come from files anyone may have written: keep their control characters off the
-// terminal.
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
 
 QString upper(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
@@ -39,12 +30,6 @@ QString layoutName(const std::vector<Layout>& layouts, const QUuid& id) {
 
 QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-int usage(CommandContext& context, const QString& problem) {
-    context.err() << "tavorin schedules: " << problem << " (see 'tavorin schedules --help')\n";
-    context.err().flush();
-    return kExitUsage;
 }
 
 int list(CommandContext& context, bool json) {
@@ -108,37 +93,26 @@ int list(CommandContext& context, bool json) {
                         layout.isEmpty() ? QStringLiteral("(missing)") : printable(layout),
                         s.timeRangeText(), s.daysText(), stateOf(s)});
     }
-    std::vector<qsizetype> widths(rows.front().size(), 0);
-    for (const QStringList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
-    }
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
-        out << line << '\n';
-    }
+    printTable(out, rows);
     out.flush();
     return kExitSuccess;
 }
 
 int add(CommandContext& context, const QStringList& args, bool disabled) {
     if (args.size() != 5)
-        return usage(context, QStringLiteral("add takes NAME LAYOUT HH:MM-HH:MM DAYS"));
+        return context.failUsage(QStringLiteral("add takes NAME LAYOUT HH:MM-HH:MM DAYS"));
     const QString name = args[1];
     if (name.trimmed().isEmpty())
-        return usage(context, QStringLiteral("the schedule needs a name"));
+        return context.failUsage(QStringLiteral("the schedule needs a name"));
     const auto range = parseTimeRange(args[3]);
     if (!range)
-        return usage(
-            context,
+        return context.failUsage(
             QStringLiteral("'%1' is not a time range like 09:00-17:30").arg(printable(args[3])));
     const auto days = parseDays(args[4]);
     if (!days)
-        return usage(context, QStringLiteral("'%1' is not a list of days like mon,wed,fri, "
-                                             "weekdays, weekends or daily")
-                                  .arg(printable(args[4])));
+        return context.failUsage(QStringLiteral("'%1' is not a list of days like mon,wed,fri, "
+                                                "weekdays, weekends or daily")
+                                     .arg(printable(args[4])));
     StoreAccess& store = context.store();
     if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
         return context.fail(problem);
@@ -173,7 +147,7 @@ int add(CommandContext& context, const QStringList& args, bool disabled) {
 
 int remove(CommandContext& context, const QStringList& args) {
     if (args.size() != 2)
-        return usage(context, QStringLiteral("remove takes the schedule's NAME or id"));
+        return context.failUsage(QStringLiteral("remove takes the schedule's NAME or id"));
     StoreAccess& store = context.store();
     if (const QString problem = store.schedulesProblem(); !problem.isEmpty())
         return context.fail(problem);
@@ -238,7 +212,7 @@ QCoro::Task<int> runSchedulesCommand(CommandContext& context) {
         co_return remove(context, positional);
     if ((action == QLatin1String("on") || action == QLatin1String("off")) && positional.size() == 1)
         co_return setFeature(context, action == QLatin1String("on"));
-    co_return usage(context, QStringLiteral("unknown action '%1'").arg(printable(action)));
+    co_return context.failUsage(QStringLiteral("unknown action '%1'").arg(printable(action)));
 }
 
 } // namespace tavorin

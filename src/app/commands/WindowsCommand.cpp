@@ -1,5 +1,6 @@
 #include "app/commands/WindowsCommand.h"
 
+#include "app/commands/TextOutput.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QJsonArray>
@@ -20,15 +21,6 @@ struct WindowRow {
     std::optional<quint32> desktop;
     bool minimized = false;
 };
-
-// Titles come from other programs: never send their control characters to the terminal.
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
 
 QString desktopText(const std::optional<quint32>& desktop) {
     if (!desktop)
@@ -69,20 +61,6 @@ QJsonObject rowJson(const WindowRow& row) {
         {QStringLiteral("onScreen"), row.entry.isOnscreen.value_or(false)},
         {QStringLiteral("layer"), row.entry.layer.value_or(0)},
     };
-}
-
-void printTable(QTextStream& out, const std::vector<QStringList>& rows) {
-    std::vector<qsizetype> widths(rows.front().size(), 0);
-    for (const QStringList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], row[c].size());
-    }
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            line += c + 1 < row.size() ? row[c].leftJustified(widths[size_t(c)] + 2) : row[c];
-        out << line << '\n';
-    }
 }
 
 } // namespace
