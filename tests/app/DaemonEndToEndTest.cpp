@@ -3,6 +3,7 @@
 // and survive its termination save, and without a daemon the command line uses the files.
 #include "TestClient.h"
 #include "XHarness.h"
+#include "app/EditorLayout.h"
 #include "app/TavorinRun.h"
 
 #include "model/DisplayProfileJson.h"
@@ -27,16 +28,6 @@ using namespace tavorin;
 using namespace tavorin::test;
 
 namespace {
-
-Layout makeLayout(const QString& name) {
-    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
-    WindowInfo w;
-    w.id = QUuid::createUuid();
-    w.appBundleId = QStringLiteral("org.example.Editor");
-    w.appName = QStringLiteral("Editor");
-    w.frame = QRectF(10, 20, 800, 600);
-    return Layout::make(name, QStringLiteral("star"), {}, {w}, clock);
-}
 
 bool daemonOnBus() {
     return QDBusConnection::sessionBus()
@@ -153,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(daemon->state() == QProcess::Running);
 
         // Layouts, a profile and the switch, all through the running daemon.
-        const Layout imported = makeLayout(QStringLiteral("Imported"));
+        const Layout imported = makeEditorLayout(QStringLiteral("Imported"));
         const QString file = files_.filePath(QStringLiteral("export.json"));
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));

@@ -1,6 +1,8 @@
 // The resident part on a simulated desktop and a private session bus: the start-up order and
 // delays, the termination saves, and the session-bus interface the command line uses while a
 // daemon runs, including changes made through it surviving the daemon's last save.
+#include "app/EditorLayout.h"
+
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonStoreAccess.h"
@@ -33,16 +35,6 @@
 using namespace tavorin;
 
 namespace {
-
-Layout makeLayout(const QString& name) {
-    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
-    WindowInfo w;
-    w.id = QUuid::createUuid();
-    w.appBundleId = QStringLiteral("org.example.Editor");
-    w.appName = QStringLiteral("Editor");
-    w.frame = QRectF(10, 20, 800, 600);
-    return Layout::make(name, QStringLiteral("star"), {}, {w}, clock);
-}
 
 // A daemon on a simulated desktop, serving a private bus like the real one.
 struct Resident {
@@ -120,7 +112,7 @@ private Q_SLOTS:
     }
 
     void startsInOrderWithItsDelays() {
-        Resident r({makeLayout(QStringLiteral("Work"))});
+        Resident r({makeEditorLayout(QStringLiteral("Work"))});
         QStringList steps;
         QElapsedTimer sinceStart;
         LogCapture log;
@@ -153,7 +145,7 @@ private Q_SLOTS:
     }
 
     void terminationSavesDirectly() {
-        Resident r({makeLayout(QStringLiteral("Work"))});
+        Resident r({makeEditorLayout(QStringLiteral("Work"))});
         bool schedulesSaved = false;
         r.daemon->hooks().saveSchedules = [&] { schedulesSaved = true; };
         r.daemon->start();
@@ -168,14 +160,14 @@ private Q_SLOTS:
     }
 
     void serviceAnswersTheCommandLine() {
-        Resident r({makeLayout(QStringLiteral("Work"))});
+        Resident r({makeEditorLayout(QStringLiteral("Work"))});
         QVERIFY(r.serve());
 
         const QDBusMessage list = callDaemon(QStringLiteral("ListLayouts"));
         QCOMPARE(list.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(list.signature(), QStringLiteral("a(ss)"));
 
-        const Layout imported = makeLayout(QStringLiteral("Imported"));
+        const Layout imported = makeEditorLayout(QStringLiteral("Imported"));
         QDBusMessage reply = callDaemon(QStringLiteral("ImportLayouts"),
                                         {QString::fromUtf8(encodeLayouts({imported}).bytes)});
         QCOMPARE(reply.arguments().value(0).toInt(), 1);
@@ -207,7 +199,7 @@ private Q_SLOTS:
     }
 
     void applyRepliesWhenTheRunIsDone() {
-        Layout layout = makeLayout(QStringLiteral("Work"));
+        Layout layout = makeEditorLayout(QStringLiteral("Work"));
         Resident r({layout});
         const qint32 pid = r.desktop.addApplication(
             {0, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
@@ -230,11 +222,11 @@ private Q_SLOTS:
     }
 
     void commandLineChangesSurviveTheLastSave() {
-        Resident r({makeLayout(QStringLiteral("Work"))});
+        Resident r({makeEditorLayout(QStringLiteral("Work"))});
         QVERIFY(r.serve());
         // What a command sees while the daemon runs: the daemon's stores. The command's calls
         // block, so they run on a thread of their own while this one serves them.
-        const Layout captured = makeLayout(QStringLiteral("From the command line"));
+        const Layout captured = makeEditorLayout(QStringLiteral("From the command line"));
         std::atomic<int> outcome = -1;
         std::unique_ptr<QThread> command(QThread::create([&] {
             std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon();

@@ -32,6 +32,22 @@ bool undock(XHarness& harness) {
                               QStringLiteral("--mode"), QStringLiteral("undocked")});
 }
 
+// Two monitors side by side on Xvfb's one output, and the single-monitor mode that
+// undocking switches that output to.
+bool setUpDocked(XHarness& harness) {
+    return harness.setMonitor(QStringLiteral("*Left"), QRect(0, 0, 1024, 768),
+                              QStringLiteral("screen")) &&
+           harness.setMonitor(QStringLiteral("Right"), QRect(1024, 0, 1024, 768),
+                              QStringLiteral("none")) &&
+           harness.runXrandr({QStringLiteral("--newmode"), QStringLiteral("undocked"),
+                              QStringLiteral("10"), QStringLiteral("1024"), QStringLiteral("1025"),
+                              QStringLiteral("1026"), QStringLiteral("1027"), QStringLiteral("768"),
+                              QStringLiteral("769"), QStringLiteral("770"),
+                              QStringLiteral("771")}) &&
+           harness.runXrandr(
+               {QStringLiteral("--addmode"), QStringLiteral("screen"), QStringLiteral("undocked")});
+}
+
 bool dock(XHarness& harness) {
     return harness.runXrandr({QStringLiteral("--output"), QStringLiteral("screen"),
                               QStringLiteral("--mode"), QStringLiteral("2048x768")}) &&
@@ -52,16 +68,7 @@ void DisplayChangesOnXTest::rawEventsNameTheMonitors() {
     X11Desktop desktop({QSize(2048, 768), {}});
     QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
     XHarness& x = desktop.harness;
-    QVERIFY(
-        x.setMonitor(QStringLiteral("*Left"), QRect(0, 0, 1024, 768), QStringLiteral("screen")));
-    QVERIFY(
-        x.setMonitor(QStringLiteral("Right"), QRect(1024, 0, 1024, 768), QStringLiteral("none")));
-    QVERIFY(x.runXrandr({QStringLiteral("--newmode"), QStringLiteral("undocked"),
-                         QStringLiteral("10"), QStringLiteral("1024"), QStringLiteral("1025"),
-                         QStringLiteral("1026"), QStringLiteral("1027"), QStringLiteral("768"),
-                         QStringLiteral("769"), QStringLiteral("770"), QStringLiteral("771")}));
-    QVERIFY(x.runXrandr(
-        {QStringLiteral("--addmode"), QStringLiteral("screen"), QStringLiteral("undocked")}));
+    QVERIFY(setUpDocked(x));
 
     X11DisplayEvents events(desktop.platform->connection());
     QCOMPARE(events.registerReconfigurationCallback(), 0);
@@ -100,16 +107,7 @@ void DisplayChangesOnXTest::undockAndDockAgainAppliesTheProfile() {
         {QSize(2048, 768), {QStringLiteral("openbox"), QStringLiteral("--sm-disable")}});
     QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
     XHarness& x = desktop.harness;
-    QVERIFY(
-        x.setMonitor(QStringLiteral("*Left"), QRect(0, 0, 1024, 768), QStringLiteral("screen")));
-    QVERIFY(
-        x.setMonitor(QStringLiteral("Right"), QRect(1024, 0, 1024, 768), QStringLiteral("none")));
-    QVERIFY(x.runXrandr({QStringLiteral("--newmode"), QStringLiteral("undocked"),
-                         QStringLiteral("10"), QStringLiteral("1024"), QStringLiteral("1025"),
-                         QStringLiteral("1026"), QStringLiteral("1027"), QStringLiteral("768"),
-                         QStringLiteral("769"), QStringLiteral("770"), QStringLiteral("771")}));
-    QVERIFY(x.runXrandr(
-        {QStringLiteral("--addmode"), QStringLiteral("screen"), QStringLiteral("undocked")}));
+    QVERIFY(setUpDocked(x));
 
     // A window on the right-hand monitor, saved in a layout that the docked profile applies.
     TestClient& client = desktop.client();
