@@ -38,6 +38,19 @@ private:
 // Writes one log line, exactly as given.
 void logLine(const QString& line);
 
+// Calls `react` for every line written while it lives.
+class OnLogLine {
+public:
+    explicit OnLogLine(LogSink::Listener react)
+        : token_(LogSink::instance().addListener(std::move(react))) {}
+    ~OnLogLine() { LogSink::instance().removeListener(token_); }
+    OnLogLine(const OnLogLine&) = delete;
+    OnLogLine& operator=(const OnLogLine&) = delete;
+
+private:
+    int token_;
+};
+
 // Collects every line written while it lives.
 class LogCapture {
 public:

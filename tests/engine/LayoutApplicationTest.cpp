@@ -54,17 +54,6 @@ QStringList withPrefix(const QStringList& lines, const QString& prefix) {
     return kept;
 }
 
-// Calls `react` for every log line while it lives.
-class OnLogLine {
-public:
-    explicit OnLogLine(LogSink::Listener react)
-        : token_(LogSink::instance().addListener(std::move(react))) {}
-    ~OnLogLine() { LogSink::instance().removeListener(token_); }
-
-private:
-    int token_;
-};
-
 // One simulated desktop and an engine over it, with the fixed waits shortened.
 struct Bench {
     SimDesktop desktop;

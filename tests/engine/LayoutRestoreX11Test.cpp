@@ -43,17 +43,6 @@ ClientWindowSpec spec(const TestApp& app, const QString& title, QRect geometry,
     return s;
 }
 
-// Calls `react` for every log line while it lives.
-class OnLogLine {
-public:
-    explicit OnLogLine(LogSink::Listener react)
-        : token_(LogSink::instance().addListener(std::move(react))) {}
-    ~OnLogLine() { LogSink::instance().removeListener(token_); }
-
-private:
-    int token_;
-};
-
 bool isIconic(XHarness& harness, xcb_window_t window) {
     const auto state =
         harness.cardinalsProperty(window, "WM_STATE", harness.internAtom("WM_STATE"));
