@@ -7,6 +7,7 @@
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "store/AppState.h"
+#include "support/UuidText.h"
 
 #include <QCoroTask>
 #include <QDBusConnection>
@@ -16,10 +17,6 @@
 namespace tavorin {
 
 namespace {
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 // Replies to a call once a layout application has finished.
 QCoro::Task<> applyThenReply(LayoutEngine& engine, Layout layout, QDBusConnection bus,

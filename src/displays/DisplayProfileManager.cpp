@@ -8,6 +8,7 @@
 #include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
+#include "support/UuidText.h"
 
 #include <QPointer>
 
@@ -25,10 +26,6 @@ QString prefixed(const QString& text) {
 
 void log(const QString& text) {
     logLine(prefixed(text));
-}
-
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 // The shortest text that reads back as the same double, with a digit after the point.

@@ -6,6 +6,7 @@
 #include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
+#include "support/UuidText.h"
 
 #include <QDateTime>
 
@@ -14,10 +15,6 @@
 namespace tavorin {
 
 namespace {
-
-QString upperText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 const QString kNilUuidText = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
@@ -210,7 +207,7 @@ bool AppState::saveRecent() {
     QStringList texts;
     texts.reserve(recentlyAppliedIds_.size());
     for (const QUuid& id : recentlyAppliedIds_)
-        texts.append(upperText(id));
+        texts.append(uuidText(id));
     return prefs_.setStringList(prefkeys::recentlyApplied, texts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/HotkeyService.h"
 #include "support/Log.h"
+#include "support/UuidText.h"
 #include "triggers/KeyCombination.h"
 
 #include <QTimer>
@@ -16,10 +17,6 @@ QCoro::Task<> applyThenMarkApplied(HotkeyManager::ApplyLayout apply, Layout layo
                                    std::function<void(const QUuid&)> markApplied) {
     co_await apply(layout);
     markApplied(layout.id);
-}
-
-QString upperUuid(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace
@@ -91,7 +88,7 @@ void HotkeyManager::unregisterHotkey(const QUuid& layoutId) {
     registeredHotkeys_.erase(it);
     // Every identifier ever handed to this layout goes, failed attempts included.
     std::erase_if(hotkeyIDToLayoutID_, [&](const auto& entry) { return entry.second == layoutId; });
-    logLine(QStringLiteral("HotkeyManager: Unregistered hotkey for layout ") + upperUuid(layoutId));
+    logLine(QStringLiteral("HotkeyManager: Unregistered hotkey for layout ") + uuidText(layoutId));
 }
 
 void HotkeyManager::unregisterAllHotkeys() {

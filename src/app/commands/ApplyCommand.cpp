@@ -6,6 +6,7 @@
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11Platform.h"
 #include "support/Clock.h"
+#include "support/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +49,7 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
 
     if (args.isSet(QStringLiteral("json"))) {
         const QJsonObject result{
-            {QStringLiteral("id"), layout->id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("id"), uuidText(layout->id)},
             {QStringLiteral("name"), layout->name},
             {QStringLiteral("placed"), summary.placed},
             {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},

@@ -3,6 +3,7 @@
 #include "engine/LayoutEngine.h"
 #include "platform/x11/X11Platform.h"
 #include "support/Clock.h"
+#include "support/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,7 +69,7 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
 
     if (args.isSet(QStringLiteral("json"))) {
         const QJsonObject object{
-            {QStringLiteral("id"), layout->id.toString(QUuid::WithoutBraces).toUpper()},
+            {QStringLiteral("id"), uuidText(layout->id)},
             {QStringLiteral("name"), layout->name},
             {QStringLiteral("icon"), layout->icon},
             {QStringLiteral("windows"), static_cast<qint64>(layout->windows.size())},

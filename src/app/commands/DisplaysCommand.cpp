@@ -1,8 +1,10 @@
 #include "app/commands/DisplaysCommand.h"
 
+#include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
 #include "model/DisplayMatching.h"
 #include "platform/x11/X11Platform.h"
+#include "support/UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +30,7 @@ QString kindText(MatchConfidence::Kind kind) {
 
 QJsonObject matchJson(const ProfileMatch& match) {
     return {
-        {QStringLiteral("profileId"), match.profile.id.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("profileId"), uuidText(match.profile.id)},
         {QStringLiteral("profile"), match.profile.name},
         {QStringLiteral("kind"), kindText(match.confidence.kind())},
         {QStringLiteral("confidence"), formatScore(match.confidence.score()).toDouble()},
@@ -63,17 +65,8 @@ QCoro::Task<int> runDisplaysCommand(CommandContext& context) {
 
     if (args.isSet(QStringLiteral("json"))) {
         QJsonArray displays;
-        for (const DisplayInfo& d : fingerprint.displays) {
-            displays.append(QJsonObject{
-                {QStringLiteral("displayId"), static_cast<qint64>(d.displayId)},
-                {QStringLiteral("localizedName"), d.localizedName},
-                {QStringLiteral("width"), d.width},
-                {QStringLiteral("height"), d.height},
-                {QStringLiteral("originX"), d.originX},
-                {QStringLiteral("originY"), d.originY},
-                {QStringLiteral("isBuiltIn"), d.isBuiltIn},
-            });
-        }
+        for (const DisplayInfo& d : fingerprint.displays)
+            displays.append(displayJson(d));
         const QJsonObject object{
             {QStringLiteral("displayCount"), fingerprint.displayCount},
             {QStringLiteral("displays"), displays},

@@ -1,6 +1,7 @@
 #include "app/commands/LayoutsCommand.h"
 
 #include "app/commands/TextOutput.h"
+#include "support/UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +13,7 @@ namespace {
 
 QJsonObject layoutJson(const Layout& layout) {
     return {
-        {QStringLiteral("id"), layout.id.toString(QUuid::WithoutBraces).toUpper()},
+        {QStringLiteral("id"), uuidText(layout.id)},
         {QStringLiteral("name"), layout.name},
         {QStringLiteral("icon"), layout.icon},
         {QStringLiteral("windows"), static_cast<qint64>(layout.windows.size())},

@@ -1,6 +1,8 @@
 #include "app/commands/ProfilesCommand.h"
 
+#include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
+#include "support/UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,24 +12,8 @@ namespace tavorin {
 
 namespace {
 
-QString uuidText(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 QString timeText(const Timestamp& when) {
     return when.toDateTime().toUTC().toString(Qt::ISODateWithMs);
-}
-
-QJsonObject displayJson(const DisplayInfo& d) {
-    return {
-        {QStringLiteral("displayId"), static_cast<qint64>(d.displayId)},
-        {QStringLiteral("localizedName"), d.localizedName},
-        {QStringLiteral("width"), d.width},
-        {QStringLiteral("height"), d.height},
-        {QStringLiteral("originX"), d.originX},
-        {QStringLiteral("originY"), d.originY},
-        {QStringLiteral("isBuiltIn"), d.isBuiltIn},
-    };
 }
 
 // The name of the profile's layout: "-" without one, "(missing)" when it was deleted.

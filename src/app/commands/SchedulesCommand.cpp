@@ -4,6 +4,7 @@
 #include "app/commands/TextOutput.h"
 #include "model/LayoutSchedule.h"
 #include "support/Clock.h"
+#include "support/UuidText.h"
 #include "triggers/ScheduleInput.h"
 
 #include <QJsonArray>
@@ -15,10 +16,6 @@
 namespace tavorin {
 
 namespace {
-
-QString upper(const QUuid& id) {
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
 
 QString layoutName(const std::vector<Layout>& layouts, const QUuid& id) {
     for (const Layout& layout : layouts) {
@@ -57,9 +54,9 @@ int list(CommandContext& context, bool json) {
             for (bool day : s.daysOfWeek)
                 days.append(day);
             array.append(QJsonObject{
-                {QStringLiteral("id"), upper(s.id)},
+                {QStringLiteral("id"), uuidText(s.id)},
                 {QStringLiteral("name"), s.name},
-                {QStringLiteral("layoutId"), upper(s.layoutId)},
+                {QStringLiteral("layoutId"), uuidText(s.layoutId)},
                 {QStringLiteral("layout"), layout.isEmpty() ? QJsonValue() : QJsonValue(layout)},
                 {QStringLiteral("enabled"), s.enabled},
                 {QStringLiteral("start"), twoDigits(s.startHour) + u':' + twoDigits(s.startMinute)},
