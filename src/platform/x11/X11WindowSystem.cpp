@@ -201,15 +201,13 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
     }
     std::vector<X11WindowRequest> requests;
     requests.reserve(ids.size());
-    std::vector<const X11ClientWindow*> described;
-    described.reserve(ids.size());
     for (xcb_window_t id : ids) {
         const X11ClientWindow* before = previous_ ? previous_->window(id) : nullptr;
-        described.push_back(before && !before->describedUntil.hasExpired() ? before : nullptr);
-        requests.push_back(requestWindow(id, described.back()));
+        requests.push_back(
+            requestWindow(id, before && !before->describedUntil.hasExpired() ? before : nullptr));
     }
     for (size_t i = 0; i < ids.size(); ++i) {
-        X11ClientWindow window = collectWindow(ids[i], requests[i], described[i]);
+        X11ClientWindow window = collectWindow(ids[i], requests[i]);
         if (!window.readable && isVanishedWindowError(window.readError))
             noteVanished(window.id, "the window list read");
         snapshot->windows.emplace(window.id, std::move(window));
@@ -225,7 +223,7 @@ X11WindowRequest X11WindowSystem::requestWindow(xcb_window_t w, const X11ClientW
     xcb_connection_t* c = connection_.xcb();
     auto atom = [this](Atom a) { return connection_.atom(a); };
     X11WindowRequest k;
-    k.describes = described == nullptr;
+    k.described = described;
     k.attributes = xcb_get_window_attributes(c, w);
     k.geometry = xcb_get_geometry(c, w);
     k.position = xcb_translate_coordinates(c, w, connection_.root(), 0, 0);
@@ -237,7 +235,7 @@ X11WindowRequest X11WindowSystem::requestWindow(xcb_window_t w, const X11ClientW
     k.frameExtents = getProperty(c, w, atom(Atom::_NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
     // A client-side decorated window drops its shadow when maximised or tiled.
     k.gtkExtents = getProperty(c, w, atom(Atom::_GTK_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 4);
-    if (!k.describes)
+    if (k.described)
         return k;
     k.pid = getProperty(c, w, atom(Atom::_NET_WM_PID), XCB_ATOM_CARDINAL, 1);
     k.wmClass = getProperty(c, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
@@ -250,8 +248,7 @@ X11WindowRequest X11WindowSystem::requestWindow(xcb_window_t w, const X11ClientW
     return k;
 }
 
-X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest& k,
-                                               const X11ClientWindow* described) {
+X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest& k) {
     const xcb_atom_t utf8 = connection_.atom(Atom::UTF8_STRING);
     X11ClientWindow window;
     window.id = id;
@@ -265,7 +262,13 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
     auto wmState = connection_.collect(xcb_get_property_reply, k.wmState);
     auto frameExtents = connection_.collect(xcb_get_property_reply, k.frameExtents);
     auto gtkExtents = connection_.collect(xcb_get_property_reply, k.gtkExtents);
-    if (k.describes) {
+    if (const X11ClientWindow* described = k.described) {
+        window.identity = described->identity;
+        window.types = described->types;
+        window.opacity = described->opacity;
+        window.describedUntil = described->describedUntil;
+        window.resolvedIdentity = described->resolvedIdentity;
+    } else {
         auto pid = connection_.collect(xcb_get_property_reply, k.pid);
         auto wmClass = connection_.collect(xcb_get_property_reply, k.wmClass);
         auto types = connection_.collect(xcb_get_property_reply, k.types);
@@ -286,12 +289,6 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
         if (auto value = cardinal(opacity))
             window.opacity = static_cast<double>(*value) / 4294967295.0;
         window.describedUntil = QDeadlineTimer(descriptionLifetimeMs);
-    } else {
-        window.identity = described->identity;
-        window.types = described->types;
-        window.opacity = described->opacity;
-        window.describedUntil = described->describedUntil;
-        window.resolvedIdentity = described->resolvedIdentity;
     }
 
     window.readable = attributes && geometry && position;
@@ -604,8 +601,7 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
         connection_.flush();
         invalidate();
         // Managers restore the saved geometry and redraw the decoration in several steps.
-        co_await settledFrame(watch, xid, std::nullopt);
-        window = readWindowNow(xid);
+        window = co_await settledWindow(watch, xid, std::nullopt);
         if (!window)
             co_return;
     }
@@ -628,35 +624,34 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
                            static_cast<uint32_t>(std::max(1, client.width())),
                            static_cast<uint32_t>(std::max(1, client.height()))});
         connection_.flush();
-        const std::optional<QRect> settled = co_await settledFrame(watch, xid, wanted);
-        if (!settled || *settled == wanted)
+        const std::optional<X11ClientWindow> answered = co_await settledWindow(watch, xid, wanted);
+        if (!answered || answered->frame == wanted)
             break;
+        const QRect settled = answered->frame;
         // A manager that has not answered yet gets the same request again. One that answered
         // off target misread gravity or rounded sizes: correct by what is off, once.
-        if (*settled == current)
+        if (settled == current)
             continue;
-        client.translate(wanted.x() - settled->x(), wanted.y() - settled->y());
-        client.setWidth(client.width() + wanted.width() - settled->width());
-        client.setHeight(client.height() + wanted.height() - settled->height());
-        current = *settled;
+        client.translate(wanted.x() - settled.x(), wanted.y() - settled.y());
+        client.setWidth(client.width() + wanted.width() - settled.width());
+        client.setHeight(client.height() + wanted.height() - settled.height());
+        current = settled;
     }
     invalidate();
 }
 
-QCoro::Task<std::optional<QRect>> X11WindowSystem::settledFrame(X11WindowChangeWatch& watch,
-                                                                xcb_window_t xid,
-                                                                std::optional<QRect> wanted) {
+QCoro::Task<std::optional<X11ClientWindow>>
+X11WindowSystem::settledWindow(X11WindowChangeWatch& watch, xcb_window_t xid,
+                               std::optional<QRect> wanted) {
     // Managers answer a move in several steps (a move, then a resize, a redrawn decoration,
     // or the tail of an animation), so one change says little: the frame counts once it is
     // the wanted one, or once it stays unchanged for a moment, or when the wait runs out.
     QDeadlineTimer deadline(configureWaitMs);
     bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
     while (true) {
-        const std::optional<X11ClientWindow> window = readWindowNow(xid);
-        if (!window)
-            co_return std::nullopt;
-        if (window->frame == wanted || !changed || deadline.hasExpired())
-            co_return window->frame;
+        std::optional<X11ClientWindow> window = readWindowNow(xid);
+        if (!window || window->frame == wanted || !changed || deadline.hasExpired())
+            co_return window;
         changed = co_await watch.wait(std::chrono::milliseconds(
             std::min<qint64>(settleQuietMs, std::max<qint64>(1, deadline.remainingTime()))));
     }

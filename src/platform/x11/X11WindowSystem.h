@@ -68,10 +68,10 @@ struct X11ClientWindow {
     std::optional<ApplicationIdentity> resolvedIdentity; // what `identity` names, once found
 };
 
-// The requests that read one window, sent before any reply is awaited. Without `describes`,
-// only the window's state is asked for.
+// The requests that read one window, sent before any reply is awaited. With `described` (the
+// same window read recently, its description still good) only the window's state is asked for.
 struct X11WindowRequest {
-    bool describes = true;
+    const X11ClientWindow* described = nullptr;
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
     xcb_translate_coordinates_cookie_t position;
@@ -142,14 +142,12 @@ public:
     static constexpr int descriptionLifetimeMs = 1000;
 
 private:
-    // The window's frame once the manager has answered a request; nullopt when it is gone.
-    QCoro::Task<std::optional<QRect>> settledFrame(X11WindowChangeWatch& watch, xcb_window_t window,
-                                                   std::optional<QRect> wanted);
+    // The window once the manager has answered a request; nullopt when it is gone.
+    QCoro::Task<std::optional<X11ClientWindow>>
+    settledWindow(X11WindowChangeWatch& watch, xcb_window_t window, std::optional<QRect> wanted);
     std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
-    // `described`: the same window read recently, whose description is still good.
     X11WindowRequest requestWindow(xcb_window_t window, const X11ClientWindow* described = nullptr);
-    X11ClientWindow collectWindow(xcb_window_t window, X11WindowRequest& request,
-                                  const X11ClientWindow* described = nullptr);
+    X11ClientWindow collectWindow(xcb_window_t window, X11WindowRequest& request);
     // One window as it is now, read apart from the snapshot (one round trip, where a new
     // snapshot would read every window); nullopt when it cannot be read.
     std::optional<X11ClientWindow> readWindowNow(xcb_window_t window);
