@@ -69,24 +69,33 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
     return reply;
 }
 
-std::vector<Layout> DaemonStoreAccess::layouts() {
+const std::vector<Layout>& DaemonStoreAccess::readLayouts() {
+    if (layouts_)
+        return *layouts_;
+    layouts_.emplace();
     problem_.clear();
     const std::optional<QByteArray> document = exportLayouts();
     if (!document)
-        return {};
+        return *layouts_;
     LayoutsDecoding decoded = decodeLayouts(*document);
-    if (!decoded.ok) {
+    if (!decoded.ok)
         problem_ = QStringLiteral("the daemon's layouts could not be read - ") + decoded.error;
-        return {};
-    }
-    return std::move(decoded.layouts);
+    else
+        *layouts_ = std::move(decoded.layouts);
+    return *layouts_;
+}
+
+std::vector<Layout> DaemonStoreAccess::layouts() {
+    return readLayouts();
 }
 
 QString DaemonStoreAccess::layoutsProblem() {
+    readLayouts();
     return problem_;
 }
 
 bool DaemonStoreAccess::addLayout(const Layout& layout) {
+    layouts_.reset();
     const LayoutsEncoding encoded = encodeLayouts({layout});
     if (!encoded.ok)
         return false;
@@ -97,6 +106,7 @@ bool DaemonStoreAccess::addLayout(const Layout& layout) {
 }
 
 LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
+    layouts_.reset();
     LayoutsImport result;
     const QDBusMessage reply =
         call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
@@ -150,6 +160,7 @@ bool DaemonStoreAccess::setAutoApply(bool enabled, QString* problem) {
 
 HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
                                           std::optional<KeyCombination> combination) {
+    layouts_.reset();
     const QString id = layoutId.toString(QUuid::WithoutBraces);
     QString problem;
     const QDBusMessage reply =
@@ -168,23 +179,29 @@ HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
     return change;
 }
 
-std::vector<LayoutSchedule> DaemonStoreAccess::schedules() {
+const std::vector<LayoutSchedule>& DaemonStoreAccess::readSchedules() {
+    if (schedules_)
+        return *schedules_;
+    schedules_.emplace();
     schedulesProblem_.clear();
     const QDBusMessage reply = callTriggers(QStringLiteral("Schedules"), {}, &schedulesProblem_);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return {};
+        return *schedules_;
     SchedulesDecoding decoded = decodeSchedules(replyText(reply).toUtf8());
-    if (!decoded.ok) {
+    if (!decoded.ok)
         schedulesProblem_ =
             QStringLiteral("the daemon's schedules could not be read - ") + decoded.error;
-        return {};
-    }
-    return std::move(decoded.schedules);
+    else
+        *schedules_ = std::move(decoded.schedules);
+    return *schedules_;
+}
+
+std::vector<LayoutSchedule> DaemonStoreAccess::schedules() {
+    return readSchedules();
 }
 
 QString DaemonStoreAccess::schedulesProblem() {
-    // Asking is the only way to know; the list itself is cheap.
-    schedules();
+    readSchedules();
     return schedulesProblem_;
 }
 
@@ -201,6 +218,7 @@ bool DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
 }
 
 bool DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
+    schedules_.reset();
     QString problem;
     return callTriggers(QStringLiteral("AddSchedule"),
                         {QString::fromUtf8(encodeSchedules({schedule}))}, &problem)
@@ -208,6 +226,7 @@ bool DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
 }
 
 bool DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
+    schedules_.reset();
     QString problem;
     return callTriggers(QStringLiteral("RemoveSchedule"),
                         {schedule.id.toString(QUuid::WithoutBraces)}, &problem)

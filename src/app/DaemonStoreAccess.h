@@ -50,6 +50,13 @@ private:
                             const QVariantList& arguments, QString* problem);
 
     QDBusConnection bus_;
+    // Each list is asked for once per change: a command checks the problem, then reads the
+    // list, and both come from the same answer.
+    const std::vector<Layout>& readLayouts();
+    const std::vector<LayoutSchedule>& readSchedules();
+
+    std::optional<std::vector<Layout>> layouts_;
+    std::optional<std::vector<LayoutSchedule>> schedules_;
     QString problem_;          // of the last layout read
     QString schedulesProblem_; // of the last schedules read
 };

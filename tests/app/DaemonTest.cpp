@@ -243,6 +243,30 @@ private Q_SLOTS:
         QCOMPARE(stored[1].id, captured.id);
     }
 
+    // A daemon that holds the name but does not answer: a command must see the failure before
+    // it reads the list, not take the empty list for the daemon's.
+    void unansweredReadsAreProblemsNotEmptyLists() {
+        QDBusConnection mute = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                             QStringLiteral("mute-daemon"));
+        QVERIFY(mute.registerService(daemonServiceName));
+        QString layoutsProblem, schedulesProblem;
+        std::unique_ptr<QThread> command(QThread::create([&] {
+            std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon();
+            if (!store)
+                return;
+            layoutsProblem = store->layoutsProblem();
+            schedulesProblem = store->schedulesProblem();
+        }));
+        command->start();
+        QTRY_VERIFY_WITH_TIMEOUT(command->isFinished(), 20000);
+        mute.unregisterService(daemonServiceName);
+        QDBusConnection::disconnectFromBus(mute.name());
+        QVERIFY2(layoutsProblem.contains(QStringLiteral("did not answer")),
+                 qPrintable(layoutsProblem));
+        QVERIFY2(schedulesProblem.contains(QStringLiteral("did not answer")),
+                 qPrintable(schedulesProblem));
+    }
+
     void noDaemonMeansTheFiles() { QVERIFY(!DaemonStoreAccess::connectToRunningDaemon()); }
 };
 
