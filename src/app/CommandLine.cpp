@@ -6,7 +6,10 @@
 #include <QCommandLineParser>
 #include <QCoroTask>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace tavorin {
 
@@ -28,6 +31,28 @@ QString overview(const QCommandLineParser& parser) {
 }
 
 } // namespace
+
+bool startsTrayApplication(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") != 0)
+            return false;
+    }
+    return true;
+}
+
+QString displayProblem() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("no display to show Tavorin on (DISPLAY is not set); "
+                              "'tavorin --help' lists the commands");
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed)
+        return QStringLiteral("no display to show Tavorin on (cannot open %1); "
+                              "'tavorin --help' lists the commands")
+            .arg(qEnvironmentVariable("DISPLAY"));
+    return {};
+}
 
 int runCommandLine(const QStringList& arguments) {
     QTextStream out(stdout);

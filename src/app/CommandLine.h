@@ -2,6 +2,7 @@
 // commands/Commands.cpp with its own options.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace tavorin {
@@ -9,5 +10,11 @@ namespace tavorin {
 // `arguments` as QCoreApplication::arguments() gives them, the program first. Returns the
 // process exit status. Needs a QCoreApplication; runs the event loop while the command works.
 int runCommandLine(const QStringList& arguments);
+
+// Whether these arguments start the tray application: no command, at most --verbose.
+bool startsTrayApplication(int argc, char** argv);
+
+// Why the tray application cannot show itself here (no X display), or empty.
+QString displayProblem();
 
 } // namespace tavorin

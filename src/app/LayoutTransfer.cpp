@@ -9,12 +9,40 @@
 
 namespace tavorin {
 
+namespace {
+
+template <typename Store> LayoutDocuments documentsOf(Store& store) {
+    return {[&store] { return store.exportLayouts(); },
+            [&store] { return static_cast<qsizetype>(store.layouts().size()); },
+            [&store](const QByteArray& document) { return store.importLayouts(document); }};
+}
+
+} // namespace
+
+LayoutDocuments layoutDocuments(StoreAccess& store) {
+    return documentsOf(store);
+}
+
+LayoutDocuments layoutDocuments(AppState& store) {
+    return documentsOf(store);
+}
+
 TransferOutcome exportLayoutsToFile(StoreAccess& store, const QString& path,
                                     const QString& logComponent) {
-    const std::optional<QByteArray> document = store.exportLayouts();
+    return exportLayoutsToFile(layoutDocuments(store), path, logComponent);
+}
+
+TransferOutcome importLayoutsFromFile(StoreAccess& store, const QString& path,
+                                      const QString& logComponent) {
+    return importLayoutsFromFile(layoutDocuments(store), path, logComponent);
+}
+
+TransferOutcome exportLayoutsToFile(const LayoutDocuments& store, const QString& path,
+                                    const QString& logComponent) {
+    const std::optional<QByteArray> document = store.exportDocument();
     if (!document)
         return {false, QStringLiteral("Failed to encode layouts for export.")};
-    const auto count = static_cast<qsizetype>(store.layouts().size());
+    const qsizetype count = store.layoutCount();
 
     // Written as a whole: a failure leaves any earlier file at that path as it was.
     QSaveFile file(path);
@@ -28,7 +56,7 @@ TransferOutcome exportLayoutsToFile(StoreAccess& store, const QString& path,
                       .arg(count == 1 ? QString() : QStringLiteral("s"))};
 }
 
-TransferOutcome importLayoutsFromFile(StoreAccess& store, const QString& path,
+TransferOutcome importLayoutsFromFile(const LayoutDocuments& store, const QString& path,
                                       const QString& logComponent) {
     const QString failed = QStringLiteral("Failed to import: ");
     QFile file(path);
@@ -44,7 +72,7 @@ TransferOutcome importLayoutsFromFile(StoreAccess& store, const QString& path,
                                                "layouts file")
                                     .arg(maxLayoutsDocumentBytes / (1024 * 1024))};
     }
-    const LayoutsImport result = store.importLayouts(content);
+    const LayoutsImport result = store.importDocument(content);
     if (!result.ok)
         return {false, failed + result.error};
     logLine(QStringLiteral("%1: Imported layouts from %2").arg(logComponent, path));

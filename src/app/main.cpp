@@ -1,11 +1,34 @@
-// Entry point of the `tavorin` binary.
+// Entry point of the `tavorin` binary: the tray application without a command, the command
+// line with one. The application object is chosen here, once: the tray needs widgets.
 #include "app/CommandLine.h"
+#include "app/TrayApplication.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTextStream>
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+namespace {
+
+void nameApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("tavorin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("brontel.com"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (tavorin::startsTrayApplication(argc, argv)) {
+        if (const QString problem = tavorin::displayProblem(); !problem.isEmpty()) {
+            QTextStream(stderr) << "tavorin: " << problem << '\n';
+            return 1;
+        }
+        QApplication app(argc, argv);
+        nameApplication();
+        QGuiApplication::setDesktopFileName(QStringLiteral("com.brontel.Tavorin"));
+        return tavorin::runTrayApplication();
+    }
+    QCoreApplication app(argc, argv);
+    nameApplication();
     return tavorin::runCommandLine(QCoreApplication::arguments());
 }

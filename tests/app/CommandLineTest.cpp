@@ -59,6 +59,8 @@ class CommandLineTest : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"),
                    configHome.isEmpty() ? home_->path() : configHome);
+        // Without a command tavorin starts its tray application, which needs a display.
+        env.remove(QStringLiteral("DISPLAY"));
         return runTavorin(args, env);
     }
 
@@ -75,7 +77,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expected"); // in stdout on success, starts stderr otherwise
-        QTest::newRow("no command") << QStringList{} << 0 << QStringLiteral("Commands:");
+        QTest::newRow("no command, no display")
+            << QStringList{} << 1 << QStringLiteral("tavorin: no display to show Tavorin on");
         QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("Commands:");
         QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("tavorin ");
         for (const char* command : {"layouts", "export", "import"}) {
@@ -104,7 +107,7 @@ private Q_SLOTS:
         } else {
             QVERIFY2(isOneLineError(run, expected), qPrintable(run.err));
         }
-        if (args.isEmpty() || args.first() == QLatin1String("--help")) {
+        if (args.value(0) == QLatin1String("--help")) {
             for (const char* command : {"layouts", "export", "import"})
                 QVERIFY(run.out.contains(QStringLiteral("\n  %1 ").arg(command)));
         }

@@ -1,20 +1,11 @@
 #include "app/commands/DaemonCommand.h"
 
-#include "app/Daemon.h"
-#include "app/DaemonService.h"
-#include "app/DaemonTriggers.h"
+#include "app/ResidentSession.h"
 #include "app/TerminationSignals.h"
-#include "platform/dbus/DbusNotifier.h"
-#include "platform/x11/X11AppLauncher.h"
-#include "platform/x11/X11DisplayEvents.h"
-#include "platform/x11/X11Platform.h"
-#include "store/Preferences.h"
-#include "support/Clock.h"
 #include "support/Log.h"
 
 #include <QCoroSignal>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 
 namespace tavorin {
 
@@ -33,57 +24,15 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     if (!termination.isInstalled())
         co_return context.fail(QStringLiteral("cannot watch for termination signals"));
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        co_return context.fail(QStringLiteral("no session bus to serve the command line on - ") +
-                               bus.lastError().message());
-    if (bus.interface()->isServiceRegistered(daemonServiceName).value())
-        co_return context.fail(QStringLiteral("a Tavorin daemon is already running for this "
-                                              "user (it owns %1 on the session bus)")
-                                   .arg(daemonServiceName));
-
-    QString error;
-    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
-    if (!x11)
-        co_return context.fail(QStringLiteral("cannot open the display - ") + error);
-
-    X11AppLauncher launcher;
-    x11->setLauncher(&launcher);
-    Preferences preferences(Preferences::defaultFilePath());
-    X11DisplayEvents displayEvents(x11->connection());
-    DbusNotifier notifier(bus);
-    Daemon daemon(Daemon::Services{x11->platform(), &displayEvents, &notifier, &preferences,
-                                   &SystemClock::instance()});
-    DaemonTriggers triggers(daemon, &x11->hotkeys(), preferences);
-    triggers.attach();
-
-    DaemonService service(daemon);
-    for (const auto& [path, object] : {std::pair<QString, QObject*>{daemonObjectPath, &service},
-                                       {triggersObjectPath, &triggers}}) {
-        if (!bus.registerObject(path, object, QDBusConnection::ExportAllSlots))
-            co_return context.fail(
-                QStringLiteral("cannot serve %1 on the session bus - ").arg(path) +
-                bus.lastError().message());
-    }
-    // Owning the name is the lock that keeps a second daemon of this user from starting.
-    if (!bus.registerService(daemonServiceName)) {
-        bus.unregisterObject(daemonObjectPath);
-        bus.unregisterObject(triggersObjectPath);
-        co_return context.fail(QStringLiteral("a Tavorin daemon is already running for this "
-                                              "user (it owns %1 on the session bus)")
-                                   .arg(daemonServiceName));
-    }
-    // Calls are served from the event loop, so none can arrive before the stores exist.
-    daemon.start();
+    ResidentSession session(QDBusConnection::sessionBus());
+    if (const QString error = session.open(); !error.isEmpty())
+        co_return context.fail(error);
+    session.start();
 
     co_await qCoro(&termination, &TerminationSignals::received);
-    // Saved while the name is still held: a command started meanwhile waits for this process
-    // instead of writing the files itself and being overwritten by this save. No call is
-    // served from here on, as the event loop does not run again before the process ends.
-    daemon.saveForTermination();
-    bus.unregisterService(daemonServiceName);
-    bus.unregisterObject(daemonObjectPath);
-    bus.unregisterObject(triggersObjectPath);
+    // No call is served from here on, as the event loop does not run again before the
+    // process ends.
+    session.saveAndClose();
     co_return kExitSuccess;
 }
 

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The tray application's own figures on a private desktop with a tray host (trayer): time from
+# start to the icon shown, resident memory with 50 layouts before and after the popup has been
+# shown once, and the time from a click on the icon to the popup on screen (as seen from
+# outside, through the X server). Prints figures; asserts nothing.
+#
+#   bench/tray.sh [TAVORIN_BINARY] [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tavorin=${1:-${TAVORIN_BUILD_DIR:-$root/build}/src/app/tavorin}
+runs=${2:-5}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-tray-bench.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1600x900x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -t 15 number <&"$displayfd"
+export DISPLAY=":$number" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+unset XDG_RUNTIME_DIR
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")"
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    --expand false >/dev/null 2>&1 &
+pids+=($!)
+# A window to click on, so the popup loses activation as on a real desktop.
+xterm -geometry 80x24+100+400 -e sleep 100000 >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# 50 layouts of 6 windows each, through the command line's import.
+python3 - "$work/layouts.json" <<'PY'
+import json, sys, uuid
+def window(i, z):
+    return {"id": str(uuid.uuid4()).upper(), "appBundleId": "org.example.App%d" % (i % 7),
+            "appName": "App %d" % (i % 7), "windowTitle": "Window %d" % i,
+            "frame": [[40 * z, 30 * z], [800, 600]], "displayId": 1, "windowIndex": 0,
+            "zIndex": z, "isMinimized": False}
+layouts = [{"id": str(uuid.uuid4()).upper(), "name": "Layout %d" % n, "icon": "rectangle.3.group",
+            "createdAt": 700000000.0, "updatedAt": 700000000.0,
+            "monitorConfig": {"displayCount": 1, "displayIds": [1], "description": "Screen"},
+            "windows": [window(n + z, z) for z in range(6)]} for n in range(50)]
+json.dump(layouts, open(sys.argv[1], "w"))
+PY
+"$tavorin" import "$work/layouts.json" >/dev/null
+
+rss() { awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$1/status"; }
+ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
+for run in $(seq "$runs"); do
+    start=$(date +%s%N)
+    QT_QPA_PLATFORM=xcb "$tavorin" >"$work/tray.log" 2>&1 &
+    pid=$!
+    until grep -q "Tray icon shown" "$work/tray.log"; do sleep 0.005; done
+    icon=$(ms "$start")
+    sleep 3 # start-up steps done, idle
+    before=$(rss "$pid")
+    tray=$(xdotool search --classname trayer | head -1)
+    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    start=$(date +%s%N)
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    until xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.005; done
+    first=$(ms "$start")
+    sleep 1
+    xdotool mousemove 300 550 click 1
+    until ! xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.01; done
+    sleep 0.5
+    start=$(date +%s%N)
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+    until xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.005; done
+    second=$(ms "$start")
+    sleep 2
+    after=$(rss "$pid")
+    echo "run $run: icon after ${icon} ms; popup on screen after a click: first ${first} ms, again ${second} ms; resident memory ${before} MB idle before the popup, ${after} MB after"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+done

@@ -1,0 +1,99 @@
+#include "app/ResidentSession.h"
+
+#include "app/Daemon.h"
+#include "app/DaemonService.h"
+#include "app/DaemonTriggers.h"
+#include "platform/dbus/DbusNotifier.h"
+#include "platform/x11/X11AppLauncher.h"
+#include "platform/x11/X11DisplayEvents.h"
+#include "platform/x11/X11Platform.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+
+#include <QDBusConnectionInterface>
+
+namespace tavorin {
+
+QString alreadyRunningMessage() {
+    return QStringLiteral("Tavorin is already running for this user (it owns %1 on the "
+                          "session bus)")
+        .arg(daemonServiceName);
+}
+
+ResidentSession::ResidentSession(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+ResidentSession::~ResidentSession() {
+    if (ownsName_ || !objectPaths_.empty())
+        saveAndClose();
+    // The triggers and the service reach into the daemon; the daemon into the platform.
+    service_.reset();
+    triggers_.reset();
+    daemon_.reset();
+}
+
+bool ResidentSession::isRunning(QDBusConnection bus) {
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(daemonServiceName).value();
+}
+
+QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& extraObjects) {
+    if (!bus_.isConnected())
+        return QStringLiteral("no session bus to serve the command line on - ") +
+               bus_.lastError().message();
+    if (isRunning(bus_))
+        return alreadyRunningMessage();
+
+    QString error;
+    x11_ = makeX11Platform(&error);
+    if (!x11_)
+        return QStringLiteral("cannot open the display - ") + error;
+    launcher_ = std::make_unique<X11AppLauncher>();
+    x11_->setLauncher(launcher_.get());
+    preferences_ = std::make_unique<Preferences>(Preferences::defaultFilePath());
+    displayEvents_ = std::make_unique<X11DisplayEvents>(x11_->connection());
+    notifier_ = std::make_unique<DbusNotifier>(bus_);
+    daemon_ = std::make_unique<Daemon>(Daemon::Services{x11_->platform(), displayEvents_.get(),
+                                                        notifier_.get(), preferences_.get(),
+                                                        &SystemClock::instance()});
+    triggers_ = std::make_unique<DaemonTriggers>(*daemon_, &x11_->hotkeys(), *preferences_);
+    triggers_->attach();
+    service_ = std::make_unique<DaemonService>(*daemon_);
+
+    std::vector<std::pair<QString, QObject*>> objects{{daemonObjectPath, service_.get()},
+                                                      {triggersObjectPath, triggers_.get()}};
+    objects.insert(objects.end(), extraObjects.begin(), extraObjects.end());
+    for (const auto& [path, object] : objects) {
+        if (!bus_.registerObject(path, object, QDBusConnection::ExportAllSlots)) {
+            const QString message =
+                QStringLiteral("cannot serve %1 on the session bus - ").arg(path) +
+                bus_.lastError().message();
+            saveAndClose();
+            return message;
+        }
+        objectPaths_.push_back(path);
+    }
+    if (!bus_.registerService(daemonServiceName)) {
+        saveAndClose();
+        return alreadyRunningMessage();
+    }
+    ownsName_ = true;
+    return {};
+}
+
+void ResidentSession::start() {
+    // Calls are served from the event loop, so none can arrive before the stores exist.
+    daemon_->start();
+}
+
+void ResidentSession::saveAndClose() {
+    if (ownsName_ && daemon_)
+        daemon_->saveForTermination();
+    if (ownsName_)
+        bus_.unregisterService(daemonServiceName);
+    ownsName_ = false;
+    for (const QString& path : objectPaths_)
+        bus_.unregisterObject(path);
+    objectPaths_.clear();
+}
+
+} // namespace tavorin

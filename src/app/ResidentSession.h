@@ -1,0 +1,66 @@
+// One resident Tavorin for this user: the X11 desktop, the stores, the engine, the display
+// profiles, the triggers and the session-bus service, wired once. `tavorin daemon` runs it
+// alone; the tray application runs it with the interface on top.
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tavorin {
+
+class Daemon;
+class DaemonService;
+class DaemonTriggers;
+class DbusNotifier;
+class Preferences;
+class X11AppLauncher;
+class X11DisplayEvents;
+class X11Platform;
+
+class ResidentSession {
+public:
+    explicit ResidentSession(QDBusConnection bus);
+    ~ResidentSession();
+    ResidentSession(const ResidentSession&) = delete;
+    ResidentSession& operator=(const ResidentSession&) = delete;
+
+    // Opens the display, builds the managers and serves them on the bus, `extraObjects`
+    // (path, object) included. Claiming the bus name comes last: it is what keeps a second
+    // resident Tavorin of this user from starting. An empty result means it is ready.
+    QString open(const std::vector<std::pair<QString, QObject*>>& extraObjects = {});
+    // The start-up sequence with its delayed steps.
+    void start();
+    // Stores everything directly, then gives up the bus name and the objects. The saves come
+    // first: a command started meanwhile waits for this process instead of writing the files
+    // itself and being overwritten.
+    void saveAndClose();
+
+    Daemon& daemon() { return *daemon_; }
+    DaemonTriggers& triggers() { return *triggers_; }
+    Preferences& preferences() { return *preferences_; }
+
+    // Whether a resident Tavorin of this user owns the bus name.
+    static bool isRunning(QDBusConnection bus);
+
+private:
+    QDBusConnection bus_;
+    std::unique_ptr<X11Platform> x11_;
+    std::unique_ptr<X11AppLauncher> launcher_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<X11DisplayEvents> displayEvents_;
+    std::unique_ptr<DbusNotifier> notifier_;
+    std::unique_ptr<Daemon> daemon_;
+    std::unique_ptr<DaemonTriggers> triggers_;
+    std::unique_ptr<DaemonService> service_;
+    std::vector<QString> objectPaths_;
+    bool ownsName_ = false;
+};
+
+// The reason a resident Tavorin cannot start because another one owns the name.
+QString alreadyRunningMessage();
+
+} // namespace tavorin

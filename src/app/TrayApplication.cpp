@@ -1,0 +1,172 @@
+#include "app/TrayApplication.h"
+
+#include "app/Daemon.h"
+#include "app/DaemonTriggers.h"
+#include "app/InterfaceService.h"
+#include "app/LayoutTransfer.h"
+#include "app/ResidentSession.h"
+#include "app/TerminationSignals.h"
+#include "app/TrayIcon.h"
+#include "displays/DisplayProfileManager.h"
+#include "engine/LayoutEngine.h"
+#include "engine/PermissionsManager.h"
+#include "store/AppState.h"
+#include "store/PreferenceKeys.h"
+#include "store/Preferences.h"
+#include "support/Log.h"
+#include "triggers/ScheduleManager.h"
+#include "ui/DisplayState.h"
+#include "ui/PopupWindow.h"
+#include "ui/UiModels.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QQuickWindow>
+#include <QTextStream>
+
+#include <memory>
+
+namespace tavorin {
+
+namespace {
+
+const QString logComponent = QStringLiteral("MenuBarDropdownView");
+
+int failStart(const QString& message) {
+    QTextStream(stderr) << "tavorin: " << message << '\n';
+    return 1;
+}
+
+// The desktop's own dialogs; the popup stays open behind them.
+MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
+    MenuDialogs dialogs;
+    dialogs.chooseExportFile = [popup](const QString& suggestedName) {
+        PopupWindow::KeepOpen keepOpen(popup());
+        QString path = QFileDialog::getSaveFileName(nullptr, QObject::tr("Export Layouts"),
+                                                    QDir::home().filePath(suggestedName),
+                                                    QObject::tr("JSON files (*.json)"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".json");
+        return path;
+    };
+    dialogs.chooseImportFile = [popup] {
+        PopupWindow::KeepOpen keepOpen(popup());
+        return QFileDialog::getOpenFileName(nullptr, QObject::tr("Choose a Tavorin export file"),
+                                            QDir::homePath(), QObject::tr("JSON files (*.json)"));
+    };
+    dialogs.alert = [popup](const QString& title, const QString& message) {
+        PopupWindow::KeepOpen keepOpen(popup());
+        QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    };
+    return dialogs;
+}
+
+} // namespace
+
+int runTrayApplication() {
+    LogSink::instance().setEchoToStandardError(true);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (ResidentSession::isRunning(bus)) {
+        QString problem;
+        switch (askRunningToShowPopup(bus, &problem)) {
+        case ShowPopupResult::shown:
+            return 0;
+        case ShowPopupResult::noInterface:
+            return failStart(QStringLiteral(
+                "Tavorin runs for this user without an interface ('tavorin daemon'); stop it "
+                "before starting the tray application"));
+        case ShowPopupResult::noAnswer:
+            return failStart(QStringLiteral("the running Tavorin did not answer - ") + problem);
+        }
+    }
+
+    TerminationSignals termination;
+    InterfaceService interfaceService;
+    ResidentSession session(bus);
+    if (const QString error = session.open({{interfaceObjectPath, &interfaceService}});
+        !error.isEmpty())
+        return failStart(error);
+    session.start();
+    Daemon& daemon = session.daemon();
+
+    // Drawn in software: the popup is small, and this keeps memory low and the pictures the
+    // same on every machine.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
+    std::unique_ptr<PopupWindow> popup;
+    const LayoutDocuments documents = layoutDocuments(daemon.appState());
+    UiModels models(UiServices{
+        daemon.appState(),
+        daemon.engine(),
+        daemon.permissions(),
+        daemon.displays(),
+        [&session] { return session.triggers().hotkeyManager(); },
+        MenuTransfers{
+            [documents](const QString& path) {
+                const TransferOutcome outcome = exportLayoutsToFile(documents, path, logComponent);
+                return FileTransfer{outcome.ok, outcome.message};
+            },
+            [documents](const QString& path) {
+                const TransferOutcome outcome =
+                    importLayoutsFromFile(documents, path, logComponent);
+                return FileTransfer{outcome.ok, outcome.message};
+            },
+        },
+        desktopDialogs([&popup] { return popup.get(); }),
+    });
+    // Schedules start two seconds in; until then the stored switch colours the footer.
+    models.menu()->setSchedulesEnabled(session.preferences().boolean(prefkeys::schedulesEnabled));
+    QObject::connect(&daemon, &Daemon::startupFinished, models.menu(), [&] {
+        ScheduleManager& schedules = session.triggers().scheduleManager();
+        models.menu()->setSchedulesEnabled(schedules.isEnabled());
+        QObject::connect(&schedules, &ScheduleManager::isEnabledChanged, models.menu(),
+                         [&] { models.menu()->setSchedulesEnabled(schedules.isEnabled()); });
+    });
+
+    // The popup is built the first time it is shown.
+    const auto popupWindow = [&]() -> PopupWindow& {
+        if (!popup) {
+            popup = std::make_unique<PopupWindow>(models);
+            for (const QQmlError& error : popup->errors())
+                logLine(QStringLiteral("Tavorin: Interface error - ") + error.toString());
+            QObject::connect(popup.get(), &PopupWindow::shown, &models,
+                             [&] { models.displays()->refresh(); });
+        }
+        return *popup;
+    };
+
+    TrayIcon tray;
+    QObject::connect(&tray, &TrayIcon::toggleRequested,
+                     [&](const QRect& anchor) { popupWindow().toggleAt(anchor); });
+    QObject::connect(&tray, &TrayIcon::openRequested,
+                     [&](const QRect& anchor) { popupWindow().showAt(anchor); });
+    QObject::connect(&interfaceService, &InterfaceService::showPopupRequested,
+                     [&] { popupWindow().showAt(tray.anchor()); });
+    QObject::connect(&tray, &TrayIcon::quitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(models.menu(), &MenuState::quitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(&termination, &TerminationSignals::received, qApp, &QCoreApplication::quit);
+    // The desktop session is ending: store everything while there is still time.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &daemon,
+                     [&daemon] { daemon.saveForTermination(); });
+
+    if (tray.show())
+        logLine(QStringLiteral("Tavorin: Tray icon shown"));
+    else
+        logLine(QStringLiteral("Tavorin: No system tray found; run 'tavorin' again to open the "
+                               "popup"));
+
+    const int status = QApplication::exec();
+    if (popup)
+        popup->hide();
+    session.saveAndClose();
+    return status;
+}
+
+} // namespace tavorin

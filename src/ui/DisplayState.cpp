@@ -1,0 +1,120 @@
+#include "ui/DisplayState.h"
+
+#include "displays/DisplayProfileManager.h"
+#include "support/UuidText.h"
+
+namespace tavorin {
+
+namespace {
+
+std::optional<QUuid> optionalId(const QString& text) {
+    const QUuid id(text);
+    return text.isEmpty() || id.isNull() ? std::nullopt : std::optional<QUuid>(id);
+}
+
+} // namespace
+
+DisplayState::DisplayState(DisplayProfileManager& displays, LiveConfiguration live, QObject* parent)
+    : QObject(parent), displays_(displays), live_(std::move(live)) {
+    if (live_)
+        liveConfiguration_ = live_();
+    for (const auto signal :
+         {&DisplayProfileManager::profilesChanged, &DisplayProfileManager::currentProfileChanged,
+          &DisplayProfileManager::pendingNewFingerprintChanged})
+        connect(&displays_, signal, this, &DisplayState::changed);
+    connect(&displays_, &DisplayProfileManager::displayChangeProcessed, this,
+            &DisplayState::refresh);
+}
+
+bool DisplayState::hasPendingConfiguration() const {
+    return displays_.pendingNewFingerprint().has_value();
+}
+
+QString DisplayState::pendingDescription() const {
+    const auto& pending = displays_.pendingNewFingerprint();
+    if (!pending)
+        return {};
+    return tr("%1 display(s) • %2")
+        .arg(pending->displayCount)
+        .arg(pending->joinedNames(QStringLiteral(" + ")));
+}
+
+bool DisplayState::hasCurrentProfile() const {
+    return displays_.currentProfile().has_value();
+}
+
+QString DisplayState::currentProfileName() const {
+    const auto& current = displays_.currentProfile();
+    return current ? current->name : QString();
+}
+
+int DisplayState::liveDisplayCount() const {
+    return static_cast<int>(displays_.currentFingerprint().displayCount);
+}
+
+QString DisplayState::liveDisplayNames() const {
+    return displays_.currentFingerprint().joinedNames(QStringLiteral(" + "));
+}
+
+QString DisplayState::suggestedProfileName() const {
+    return displays_.currentFingerprint().suggestedName();
+}
+
+QVariantList DisplayState::profiles() const {
+    QVariantList list;
+    for (const DisplayProfile& profile : displays_.profiles()) {
+        list.append(QVariantMap{
+            {QStringLiteral("id"), uuidText(profile.id)},
+            {QStringLiteral("name"), profile.name},
+            {QStringLiteral("summary"), profile.displaySummary()},
+            {QStringLiteral("singleDisplay"), profile.fingerprint.displayCount == 1},
+            {QStringLiteral("defaultLayoutId"),
+             profile.defaultLayoutId ? uuidText(*profile.defaultLayoutId) : QString()},
+        });
+    }
+    return list;
+}
+
+void DisplayState::refresh() {
+    if (live_)
+        liveConfiguration_ = live_();
+    Q_EMIT changed();
+}
+
+void DisplayState::dismissPendingConfiguration() {
+    displays_.dismissPendingNewFingerprint();
+}
+
+void DisplayState::renameCurrentProfile(const QString& name) {
+    const auto& current = displays_.currentProfile();
+    if (current && !name.isEmpty())
+        displays_.renameProfile(current->id, name);
+}
+
+void DisplayState::renameProfile(const QString& profileId, const QString& name) {
+    if (!name.isEmpty())
+        displays_.renameProfile(QUuid(profileId), name);
+}
+
+void DisplayState::toggleDefaultLayout(const QString& profileId, const QString& layoutId) {
+    const QUuid profile(profileId);
+    const QUuid layout(layoutId);
+    for (const DisplayProfile& candidate : displays_.profiles()) {
+        if (candidate.id != profile)
+            continue;
+        displays_.setDefaultLayout(profile, candidate.defaultLayoutId == layout
+                                                ? std::nullopt
+                                                : std::optional<QUuid>(layout));
+        return;
+    }
+}
+
+void DisplayState::saveDisplaySetupFor(const QString& layoutId) {
+    displays_.createProfile(std::nullopt, optionalId(layoutId));
+}
+
+void DisplayState::createProfile(const QString& name, const QString& layoutId) {
+    displays_.createProfile(name, optionalId(layoutId));
+}
+
+} // namespace tavorin

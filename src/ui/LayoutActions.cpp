@@ -1,0 +1,175 @@
+#include "ui/LayoutActions.h"
+
+#include "engine/LayoutEngine.h"
+#include "store/AppState.h"
+#include "triggers/HotkeyManager.h"
+#include "triggers/KeyCombination.h"
+#include "ui/LayoutListModel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tavorin {
+
+LayoutActions::LayoutActions(AppState& store, LayoutEngine& engine, LayoutListModel& list,
+                             std::function<HotkeyManager*()> hotkeys, QObject* parent)
+    : QObject(parent), store_(store), engine_(engine), list_(list), hotkeys_(std::move(hotkeys)) {}
+
+void LayoutActions::apply(const QString& layoutId) {
+    const QUuid id(layoutId);
+    if (list_.isApplying(id))
+        return;
+    std::optional<Layout> layout = store_.layoutWithId(id);
+    if (!layout)
+        return;
+    list_.setApplying(id, true);
+    runApply(std::move(*layout));
+}
+
+QCoro::Task<> LayoutActions::runApply(Layout layout) {
+    QPointer<LayoutActions> self(this);
+    const QUuid id = layout.id;
+    co_await engine_.applyLayout(std::move(layout), true);
+    if (!self)
+        co_return;
+    // The confirmation shows whatever the run achieved.
+    list_.setApplying(id, false);
+    list_.setApplied(id, true);
+    store_.markApplied(id);
+    QTimer::singleShot(appliedConfirmationMs, this, [this, id] { list_.setApplied(id, false); });
+}
+
+void LayoutActions::rename(const QString& layoutId, const QString& name) {
+    // Stored as typed; an empty name leaves the layout as it was.
+    if (!name.isEmpty())
+        store_.renameLayout(QUuid(layoutId), name);
+}
+
+void LayoutActions::duplicate(const QString& layoutId) {
+    if (const std::optional<Layout> layout = store_.layoutWithId(QUuid(layoutId)))
+        store_.duplicateLayout(*layout);
+}
+
+void LayoutActions::remove(const QString& layoutId) {
+    const QUuid id(layoutId);
+    const std::optional<Layout> layout = store_.layoutWithId(id);
+    if (!layout)
+        return;
+    store_.removeLayout(*layout);
+    if (HotkeyManager* hotkeys = hotkeys_ ? hotkeys_() : nullptr)
+        hotkeys->unregisterHotkey(id);
+}
+
+void LayoutActions::update(const QString& layoutId) {
+    const std::optional<Layout> current = store_.layoutWithId(QUuid(layoutId));
+    if (!current)
+        return;
+    // A failed capture changes nothing and shows nothing; the engine keeps the reason.
+    std::optional<Layout> captured = engine_.captureCurrentLayout(current->name, current->icon);
+    if (!captured)
+        return;
+    Layout updated = *current;
+    updated.monitorConfig = std::move(captured->monitorConfig);
+    updated.windows = std::move(captured->windows);
+    updated.excludedAppBundleIds.reset();
+    store_.updateLayout(std::move(updated));
+}
+
+void LayoutActions::toggleExcluded(const QString& layoutId, const QString& bundleId) {
+    std::vector<Layout> layouts = store_.layouts();
+    const auto it = std::find_if(layouts.begin(), layouts.end(), [&](const Layout& layout) {
+        return layout.id == QUuid(layoutId);
+    });
+    if (it == layouts.end())
+        return;
+    QSet<QString> excluded = it->excludedAppBundleIds.value_or(QSet<QString>());
+    if (excluded.contains(bundleId))
+        excluded.remove(bundleId);
+    else
+        excluded.insert(bundleId);
+    // An edit in place: no timestamp, no log line; an empty set is stored as absent.
+    it->excludedAppBundleIds =
+        excluded.isEmpty() ? std::nullopt : std::optional<QSet<QString>>(excluded);
+    store_.setLayouts(std::move(layouts));
+}
+
+void LayoutActions::recordHotkey(const QString& layoutId, qulonglong modifierFlags, int keyCode) {
+    const QUuid id(layoutId);
+    const auto code = static_cast<quint16>(keyCode);
+    store_.setHotkey(id, hotkeyDisplayString(modifierFlags, code), modifierFlags, code);
+    HotkeyManager* hotkeys = hotkeys_ ? hotkeys_() : nullptr;
+    if (const std::optional<Layout> layout = store_.layoutWithId(id); layout && hotkeys)
+        hotkeys->registerHotkey(*layout);
+}
+
+void LayoutActions::clearHotkey(const QString& layoutId) {
+    const QUuid id(layoutId);
+    store_.setHotkey(id, std::nullopt, std::nullopt, std::nullopt);
+    if (HotkeyManager* hotkeys = hotkeys_ ? hotkeys_() : nullptr)
+        hotkeys->unregisterHotkey(id);
+}
+
+void LayoutActions::move(const QString& draggedId, const QString& targetId) {
+    if (draggedId == targetId)
+        return;
+    std::vector<Layout> layouts = store_.layouts();
+    const auto positionOf = [&](const QString& id) {
+        return std::find_if(layouts.begin(), layouts.end(),
+                            [&](const Layout& layout) { return layout.id == QUuid(id); }) -
+               layouts.begin();
+    };
+    const auto from = positionOf(draggedId);
+    const auto to = positionOf(targetId);
+    const auto size = static_cast<std::ptrdiff_t>(layouts.size());
+    if (from >= size || to >= size || from == to)
+        return;
+    // The dragged layout ends up where the hovered one was.
+    Layout dragged = std::move(layouts[static_cast<size_t>(from)]);
+    layouts.erase(layouts.begin() + from);
+    layouts.insert(layouts.begin() + to, std::move(dragged));
+    store_.setLayouts(std::move(layouts));
+}
+
+void LayoutActions::resetCapture() {
+    setCaptureError({});
+}
+
+void LayoutActions::saveNewLayout(const QString& name, const QString& icon) {
+    if (capturing_ || name.isEmpty())
+        return;
+    setCapturing(true);
+    setCaptureError({});
+    // A moment for the progress indicator to be drawn before the capture holds the thread.
+    QTimer::singleShot(captureDelayMs, this, [this, name, icon] { captureNow(name, icon); });
+}
+
+void LayoutActions::captureNow(const QString& name, const QString& icon) {
+    const std::optional<Layout> layout = engine_.captureCurrentLayout(name, icon);
+    if (!layout) {
+        const QString reason = engine_.lastErrorText();
+        setCaptureError(reason.isEmpty() ? tr("Failed to capture layout") : reason);
+    } else {
+        store_.addLayout(*layout);
+    }
+    setCapturing(false);
+    if (layout)
+        Q_EMIT newLayoutSaved();
+}
+
+void LayoutActions::setCapturing(bool capturing) {
+    if (capturing_ == capturing)
+        return;
+    capturing_ = capturing;
+    Q_EMIT capturingChanged();
+}
+
+void LayoutActions::setCaptureError(const QString& error) {
+    if (captureError_ == error)
+        return;
+    captureError_ = error;
+    Q_EMIT captureErrorChanged();
+}
+
+} // namespace tavorin

@@ -1,0 +1,78 @@
+// What the layout cards and the new layout sheet do: apply with its progress and "Applied!"
+// states, rename, duplicate, update with the current windows, remove, include or exclude an
+// application, record or clear a hotkey, reorder by dragging, and capture a new layout.
+// Layouts are named by their id text, as the list model hands it out.
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tavorin {
+
+class AppState;
+class HotkeyManager;
+class LayoutEngine;
+class LayoutListModel;
+struct Layout;
+
+class LayoutActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Layout actions come from the running Tavorin.")
+    Q_PROPERTY(bool capturing READ capturing NOTIFY capturingChanged)
+    Q_PROPERTY(QString captureError READ captureError NOTIFY captureErrorChanged)
+
+public:
+    static constexpr int appliedConfirmationMs = 1500;
+    static constexpr int captureDelayMs = 100;
+
+    // `hotkeys` may answer null where the session has no global hotkeys.
+    LayoutActions(AppState& store, LayoutEngine& engine, LayoutListModel& list,
+                  std::function<HotkeyManager*()> hotkeys, QObject* parent = nullptr);
+
+    bool capturing() const { return capturing_; }
+    QString captureError() const { return captureError_; }
+
+    Q_INVOKABLE void apply(const QString& layoutId);
+    Q_INVOKABLE void rename(const QString& layoutId, const QString& name);
+    Q_INVOKABLE void duplicate(const QString& layoutId);
+    Q_INVOKABLE void remove(const QString& layoutId);
+    // Replaces the windows with the current ones; drops every exclusion.
+    Q_INVOKABLE void update(const QString& layoutId);
+    Q_INVOKABLE void toggleExcluded(const QString& layoutId, const QString& bundleId);
+    // `modifierFlags` in the device-independent encoding, `keyCode` a virtual key code.
+    Q_INVOKABLE void recordHotkey(const QString& layoutId, qulonglong modifierFlags, int keyCode);
+    Q_INVOKABLE void clearHotkey(const QString& layoutId);
+    // Dragging one card over another: the dragged layout takes the other's place.
+    Q_INVOKABLE void move(const QString& draggedId, const QString& targetId);
+
+    // The new layout sheet: a fresh sheet, then its save button.
+    Q_INVOKABLE void resetCapture();
+    Q_INVOKABLE void saveNewLayout(const QString& name, const QString& icon);
+
+Q_SIGNALS:
+    void capturingChanged();
+    void captureErrorChanged();
+    // The new layout is in the store; the sheet closes.
+    void newLayoutSaved();
+
+private:
+    QCoro::Task<> runApply(Layout layout);
+    void captureNow(const QString& name, const QString& icon);
+    void setCapturing(bool capturing);
+    void setCaptureError(const QString& error);
+
+    AppState& store_;
+    LayoutEngine& engine_;
+    LayoutListModel& list_;
+    std::function<HotkeyManager*()> hotkeys_;
+    bool capturing_ = false;
+    QString captureError_;
+};
+
+} // namespace tavorin

@@ -1,0 +1,71 @@
+// The rest of the menu: the permission state behind the status dot and the banners, the
+// schedules switch behind the footer's colour, export and import through the desktop's file
+// dialogs with their alerts, the settings link and quitting.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace tavorin {
+
+class PermissionsManager;
+
+// What export and import did, with the text the user sees.
+struct FileTransfer {
+    bool ok = false;
+    QString message;
+};
+
+// The desktop's dialogs, replaced in tests. An empty path means the user cancelled.
+struct MenuDialogs {
+    std::function<QString(const QString& suggestedName)> chooseExportFile;
+    std::function<QString()> chooseImportFile;
+    std::function<void(const QString& title, const QString& message)> alert;
+};
+
+// The stores' side of export and import.
+struct MenuTransfers {
+    std::function<FileTransfer(const QString& path)> exportTo;
+    std::function<FileTransfer(const QString& path)> importFrom;
+};
+
+class MenuState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The menu's state comes from the running Tavorin.")
+    Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityChanged)
+    Q_PROPERTY(bool schedulesEnabled READ schedulesEnabled NOTIFY schedulesEnabledChanged)
+
+public:
+    static inline const QString exportFileName = QStringLiteral("Tavorin-Layouts.json");
+
+    MenuState(PermissionsManager& permissions, MenuTransfers transfers, MenuDialogs dialogs,
+              QObject* parent = nullptr);
+
+    bool accessibilityGranted() const;
+    bool schedulesEnabled() const { return schedulesEnabled_; }
+    void setSchedulesEnabled(bool enabled);
+
+    Q_INVOKABLE void openAccessibilitySettings();
+    Q_INVOKABLE void exportLayouts();
+    Q_INVOKABLE void importLayouts();
+    Q_INVOKABLE void quit();
+
+Q_SIGNALS:
+    void accessibilityChanged();
+    void schedulesEnabledChanged();
+    void quitRequested();
+
+private:
+    void showOutcome(const FileTransfer& outcome);
+
+    PermissionsManager& permissions_;
+    MenuTransfers transfers_;
+    MenuDialogs dialogs_;
+    bool schedulesEnabled_ = false;
+};
+
+} // namespace tavorin

@@ -1,0 +1,60 @@
+// Everything the interface's QML sees of the running Tavorin, made once per session over its
+// managers: the layout list, the layout actions, the displays and the rest of the menu.
+#pragma once
+
+#include "ui/MenuState.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace tavorin {
+
+class AppState;
+class DisplayProfileManager;
+class DisplayState;
+class HotkeyManager;
+class LayoutActions;
+class LayoutEngine;
+class LayoutListModel;
+class PermissionsManager;
+
+struct UiServices {
+    AppState& store;
+    LayoutEngine& engine;
+    PermissionsManager& permissions;
+    DisplayProfileManager& displays;
+    // Null until hotkeys exist, and where the session has none.
+    std::function<HotkeyManager*()> hotkeys;
+    MenuTransfers transfers;
+    MenuDialogs dialogs;
+};
+
+class UiModels : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The interface's models come from the running Tavorin.")
+    Q_PROPERTY(tavorin::LayoutListModel* layouts READ layouts CONSTANT)
+    Q_PROPERTY(tavorin::LayoutActions* actions READ actions CONSTANT)
+    Q_PROPERTY(tavorin::DisplayState* displays READ displays CONSTANT)
+    Q_PROPERTY(tavorin::MenuState* menu READ menu CONSTANT)
+
+public:
+    explicit UiModels(UiServices services, QObject* parent = nullptr);
+    ~UiModels() override;
+
+    LayoutListModel* layouts() const { return layouts_.get(); }
+    LayoutActions* actions() const { return actions_.get(); }
+    DisplayState* displays() const { return displays_.get(); }
+    MenuState* menu() const { return menu_.get(); }
+
+private:
+    std::unique_ptr<LayoutListModel> layouts_;
+    std::unique_ptr<LayoutActions> actions_;
+    std::unique_ptr<DisplayState> displays_;
+    std::unique_ptr<MenuState> menu_;
+};
+
+} // namespace tavorin

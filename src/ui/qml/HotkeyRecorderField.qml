@@ -1,0 +1,47 @@
+import QtQuick
+import Tavorin.Ui
+
+// Records a key combination: click, then press the combination. While idle it shows the
+// stored combination.
+Rectangle {
+    id: field
+    property alias currentHotkey: recorder.currentHotkey
+    signal recorded(var flags, int keyCode)
+
+    radius: 6
+    color: Theme.faded(Theme.primary, recorder.isRecording ? 0.1 : 0.05)
+    border.width: 1
+    border.color: recorder.isRecording || activeFocus ? Theme.accentPurple : Theme.faded(Theme.primary, 0.15)
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: recorder.isRecording ? qsTr("Recording: %1").arg(recorder.text) : qsTr("Record a key combination, now %1").arg(recorder.text)
+    Accessible.onPressAction: start()
+
+    function start() {
+        forceActiveFocus()
+        recorder.mouseDown()
+    }
+
+    HotkeyRecorderModel {
+        id: recorder
+        onHotkeyRecorded: (flags, keyCode) => field.recorded(flags, keyCode)
+    }
+    Text {
+        anchors.centerIn: parent
+        text: recorder.text
+        font.pixelSize: 12
+        font.family: recorder.textIsPlaceholder ? "" : "monospace"
+        color: recorder.textIsPlaceholder ? Theme.tertiary : Theme.primary
+    }
+    TapHandler { onTapped: field.start() }
+    Keys.onPressed: (event) => {
+        if (!recorder.isRecording && (event.key === Qt.Key_Space || event.key === Qt.Key_Return)) {
+            field.start()
+            event.accepted = true
+            return
+        }
+        event.accepted = recorder.qtKeyPressed(event.modifiers, event.nativeVirtualKey)
+    }
+    Keys.onReleased: (event) => recorder.qtModifiersChanged(event.modifiers)
+    onActiveFocusChanged: if (!activeFocus) recorder.focusLost()
+}

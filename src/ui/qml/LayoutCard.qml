@@ -1,0 +1,269 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
+import Tavorin.Ui
+
+// One saved layout: a row with its miniature, name, counts, profile badge and apply button,
+// and, expanded, its applications, the displays it was saved for and its editing actions.
+Rectangle {
+    id: card
+    required property UiModels models
+    required property int index
+    required property string layoutId
+    required property string name
+    required property string layoutIcon
+    required property int windowCount
+    required property int appCount
+    required property string hotkey
+    required property bool isActive
+    required property bool isApplying
+    required property bool appliedSuccessfully
+    required property var windows
+    required property string appNames
+    required property var apps
+    required property string savedFor
+    required property bool matchesDisplays
+    required property string profileName
+    required property bool profileSingleDisplay
+
+    // What the card shows; never stored.
+    property bool isExpanded: false
+    property bool editingName: false
+    property bool editingHotkey: false
+    property bool showProfilePicker: false
+    property bool showDeleteConfirmation: false
+    property bool showAppList: false
+    property string renamingProfileId: ""
+    readonly property bool granted: models.menu.accessibilityGranted
+
+    function toggleExpanded() {
+        isExpanded = !isExpanded
+        if (!isExpanded)
+            showDeleteConfirmation = false
+    }
+
+    implicitHeight: column.implicitHeight
+    radius: 10
+    color: Theme.faded(Theme.primary, hover.hovered ? 0.05 : 0.025)
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: qsTr("%1 windows • %2 apps").arg(windowCount).arg(appCount)
+
+    HoverHandler { id: hover }
+
+    // Reordering: dragging a card over another puts it in that card's place.
+    DragHandler {
+        id: dragHandler
+        target: null
+        yAxis.enabled: true
+        xAxis.enabled: false
+    }
+    Item {
+        id: dragProxy
+        width: 1; height: 1
+        x: dragHandler.centroid.position.x
+        y: dragHandler.centroid.position.y
+        readonly property string layoutId: card.layoutId
+        Drag.active: dragHandler.active
+        Drag.source: dragProxy
+        Drag.keys: ["text/plain"]
+        Drag.mimeData: { "text/plain": card.layoutId }
+    }
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/plain"]
+        onEntered: (drag) => {
+            if (drag.source && drag.source.layoutId !== undefined && drag.source.layoutId !== card.layoutId)
+                card.models.actions.move(drag.source.layoutId, card.layoutId)
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        // Header row: the whole row expands the card.
+        Item {
+            id: header
+            objectName: "cardHeader"
+            Layout.fillWidth: true
+            implicitHeight: headerRow.implicitHeight + 14
+            Accessible.role: Accessible.Button
+            Accessible.name: card.isExpanded ? qsTr("Collapse %1").arg(card.name) : qsTr("Expand %1").arg(card.name)
+            Accessible.onPressAction: card.toggleExpanded()
+            TapHandler { onTapped: card.toggleExpanded() }
+
+            RowLayout {
+                id: headerRow
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                anchors.topMargin: 7
+                anchors.bottomMargin: 7
+                spacing: 12
+
+                Rectangle {
+                    width: 38; height: 38; radius: 8
+                    color: card.isActive ? Theme.darkGreen : Theme.darkPurple
+                    LayoutThumbnail {
+                        id: thumbnail
+                        visible: card.windowCount > 0
+                        anchors.centerIn: parent
+                        width: 38; height: 38 * 0.7
+                        windows: card.windows
+                    }
+                    Symbol {
+                        anchors.centerIn: parent
+                        visible: card.windowCount > 0 && thumbnail.showsIcon
+                        name: card.layoutIcon; size: 38 * 0.4; color: Theme.tertiary
+                    }
+                    Symbol {
+                        anchors.centerIn: parent
+                        visible: card.windowCount === 0
+                        name: card.layoutIcon; size: 17
+                        color: card.isActive ? Theme.accentGreen : Theme.accentPurple
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 3
+                    Text {
+                        visible: !card.editingName
+                        Layout.fillWidth: true
+                        text: card.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: Theme.primary
+                    }
+                    RowLayout {
+                        visible: card.editingName
+                        spacing: 6
+                        TextField {
+                            id: nameField
+                            objectName: "nameField"
+                            Layout.maximumWidth: 120
+                            font.pixelSize: 12
+                            placeholderText: qsTr("Name")
+                            Accessible.name: qsTr("Name")
+                            onAccepted: card.submitName()
+                        }
+                        ActionButton { symbol: "checkmark.circle.fill"; symbolSize: 14; color: Theme.accentGreen; accessibleName: qsTr("Save name"); onClicked: card.submitName() }
+                        ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; color: Theme.secondary; accessibleName: qsTr("Cancel renaming"); onClicked: card.editingName = false }
+                    }
+                    RowLayout {
+                        spacing: 4
+                        Text {
+                            text: qsTr("%1 windows • %2 apps").arg(card.windowCount).arg(card.appCount)
+                            font.pixelSize: 11
+                            color: Theme.tertiary
+                            maximumLineCount: 1
+                        }
+                        Rectangle {
+                            visible: card.profileName.length > 0
+                            radius: 3
+                            color: Theme.darkPurple
+                            implicitWidth: badgeRow.implicitWidth + 10
+                            implicitHeight: badgeRow.implicitHeight + 4
+                            Layout.maximumWidth: 110
+                            clip: true
+                            Row {
+                                id: badgeRow
+                                x: 5; y: 2
+                                spacing: 2
+                                Symbol { anchors.verticalCenter: parent.verticalCenter; name: card.profileSingleDisplay ? "laptopcomputer" : "display.2"; size: 9; color: Theme.accentPurple }
+                                Text { text: card.profileName; font.pixelSize: 10; color: Theme.accentPurple; maximumLineCount: 1 }
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    spacing: 3
+                    AbstractButton {
+                        id: applyButton
+                        objectName: "applyButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        enabled: card.granted && !card.isApplying
+                        implicitWidth: card.isApplying ? 55 : applyLabel.implicitWidth + 20
+                        implicitHeight: card.isApplying ? 26 : applyLabel.implicitHeight + 10
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Apply %1").arg(card.name)
+                        Accessible.onPressAction: if (enabled) clicked()
+                        Keys.onSpacePressed: if (enabled) clicked()
+                        onClicked: card.models.actions.apply(card.layoutId)
+                        contentItem: Item {}
+                        Rectangle {
+                            anchors.fill: parent
+                            visible: !card.isApplying
+                            radius: 6
+                            color: card.appliedSuccessfully || card.isActive ? Theme.darkGreen : Theme.darkPurple
+                            border.width: applyButton.visualFocus ? 1 : 0
+                            border.color: Theme.accentPurple
+                            Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            visible: card.isApplying
+                            running: card.isApplying
+                            width: 20; height: 20
+                        }
+                        Row {
+                            id: applyLabel
+                            anchors.centerIn: parent
+                            visible: !card.isApplying
+                            spacing: 4
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: card.appliedSuccessfully
+                                name: "checkmark"; size: 10; color: Theme.accentGreen
+                            }
+                            Text {
+                                text: card.appliedSuccessfully ? qsTr("Applied!") : card.isActive ? qsTr("Active") : qsTr("Apply")
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                color: card.appliedSuccessfully || card.isActive ? Theme.accentGreen : Theme.accentPurple
+                            }
+                        }
+                    }
+                    Text {
+                        visible: card.hotkey.length > 0
+                        Layout.alignment: Qt.AlignHCenter
+                        text: card.hotkey
+                        font.pixelSize: 9
+                        font.weight: Font.Medium
+                        font.family: "monospace"
+                        color: Theme.tertiary
+                    }
+                }
+
+                Symbol {
+                    name: "chevron.down"; size: 11; color: Theme.tertiary
+                    rotation: card.isExpanded ? 180 : 0
+                    Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
+                }
+            }
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: card.isExpanded
+            visible: active
+            sourceComponent: CardDetails { layoutCard: card }
+        }
+    }
+
+    function startRenaming() {
+        nameField.text = name
+        editingName = true
+        nameField.forceActiveFocus()
+    }
+    function submitName() {
+        models.actions.rename(layoutId, nameField.text)
+        editingName = false
+    }
+}

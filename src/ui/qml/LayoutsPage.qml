@@ -1,0 +1,349 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
+import Tavorin.Ui
+
+// The main page: status, banners, the saved layouts, save / export / import and the footer.
+Item {
+    id: page
+    required property UiModels models
+    readonly property bool granted: models.menu.accessibilityGranted
+    signal saveLayoutRequested()
+    signal saveProfileRequested()
+    signal pageRequested(string page)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: product name and status.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 9
+            Layout.bottomMargin: 7
+            Text {
+                text: "Tavorin"
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: Theme.primary
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Item { Layout.fillWidth: true }
+            Rectangle {
+                width: 6; height: 6; radius: 3
+                color: page.granted ? Theme.accentGreen : Theme.red
+            }
+            Text {
+                id: statusText
+                text: page.granted ? qsTr("Active") : qsTr("Setup Required")
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: page.granted ? Theme.secondary : Theme.faded(Theme.red, 0.8)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        // Accessibility banner.
+        AbstractButton {
+            id: accessBanner
+            visible: !page.granted
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.bottomMargin: 6
+            implicitHeight: 40
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Accessibility Required")
+            Accessible.description: qsTr("Required to manage window positions")
+            Accessible.onPressAction: clicked()
+            Keys.onSpacePressed: clicked()
+            focusPolicy: Qt.StrongFocus
+            onClicked: page.models.menu.openAccessibilitySettings()
+            background: Rectangle { radius: 8; color: Theme.faded(Theme.red, 0.12); border.width: accessBanner.visualFocus ? 1 : 0; border.color: Theme.red }
+            contentItem: RowLayout {
+                spacing: 8
+                Symbol { Layout.leftMargin: 10; name: "hand.raised.fill"; size: 16; color: Theme.red }
+                Column {
+                    Layout.fillWidth: true
+                    Text { text: qsTr("Accessibility Required"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+                    Text { text: qsTr("Required to manage window positions"); font.pixelSize: 10; color: Theme.secondary }
+                }
+                Symbol { Layout.rightMargin: 10; name: "chevron.right"; size: 10; color: Theme.tertiary }
+            }
+        }
+
+        // New display configuration banner.
+        Rectangle {
+            id: configBanner
+            visible: page.models.displays.hasPendingConfiguration && page.granted
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.bottomMargin: 6
+            implicitHeight: bannerColumn.implicitHeight + 16
+            radius: 8
+            color: Theme.faded(Theme.accentPurple, 0.85)
+            Accessible.role: Accessible.Grouping
+            Accessible.name: qsTr("New Display Configuration")
+            ColumnLayout {
+                id: bannerColumn
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 6
+                RowLayout {
+                    spacing: 8
+                    Symbol { name: "display.trianglebadge.exclamationmark"; size: 16; color: "white" }
+                    Column {
+                        Layout.fillWidth: true
+                        Text { text: qsTr("New Display Configuration"); font.pixelSize: 12; font.weight: Font.DemiBold; color: "white" }
+                        Text {
+                            width: parent.width
+                            text: page.models.displays.pendingDescription
+                            elide: Text.ElideRight
+                            font.pixelSize: 10
+                            color: Theme.faded("white", 0.7)
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    ActionButton {
+                        text: qsTr("Save as Profile")
+                        color: "white"
+                        fill: Theme.faded("white", 0.25)
+                        horizontalPadding: 8
+                        verticalPadding: 2
+                        onClicked: page.saveProfileRequested()
+                    }
+                    ActionButton {
+                        text: qsTr("Dismiss")
+                        color: Theme.faded("white", 0.7)
+                        onClicked: page.models.displays.dismissPendingConfiguration()
+                    }
+                }
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // Saved layouts.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 7
+            Layout.bottomMargin: 4
+            Text {
+                text: qsTr("Saved Layouts").toUpperCase()
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                font.letterSpacing: 0.5
+                color: Theme.secondary
+            }
+            Item { Layout.fillWidth: true }
+            Text {
+                text: page.models.layouts.count
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: Theme.tertiary
+                Accessible.name: qsTr("%n layout(s)", "", page.models.layouts.count)
+            }
+        }
+        ListView {
+            id: list
+            objectName: "layoutList"
+            visible: count > 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumHeight: 280
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            clip: true
+            spacing: 4
+            model: page.models.layouts
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Saved Layouts")
+            moveDisplaced: Transition { NumberAnimation { properties: "y"; duration: 200; easing.type: Easing.InOutQuad } }
+            delegate: LayoutCard {
+                width: ListView.view.width - 10
+                models: page.models
+            }
+        }
+        Column {
+            visible: list.count === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            topPadding: 16
+            bottomPadding: 16
+            spacing: 4
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("No saved layouts")
+            Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "rectangle.3.group"; size: 28; color: Theme.secondary }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("No saved layouts"); font.pixelSize: 12; color: Theme.secondary }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Arrange your windows, then save"); font.pixelSize: 10; color: Theme.tertiary }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // Save, export, import.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 6
+            ActionButton {
+                objectName: "saveCurrentLayout"
+                Layout.fillWidth: true
+                symbol: "plus"
+                text: qsTr("Save Current Layout")
+                fontSize: 12
+                bold: true
+                color: "white"
+                fill: Theme.accentPurple
+                verticalPadding: 5
+                enabled: page.granted
+                onClicked: page.saveLayoutRequested()
+            }
+            ActionButton {
+                symbol: "arrow.up.doc"
+                text: qsTr("Export")
+                tooltip: qsTr("Export layouts to file")
+                enabled: page.models.layouts.count > 0
+                fill: Theme.faded(Theme.primary, 0.06)
+                horizontalPadding: 7
+                verticalPadding: 5
+                onClicked: page.models.menu.exportLayouts()
+            }
+            ActionButton {
+                symbol: "arrow.down.doc"
+                text: qsTr("Import")
+                tooltip: qsTr("Import layouts from file")
+                fill: Theme.faded(Theme.primary, 0.06)
+                horizontalPadding: 7
+                verticalPadding: 5
+                onClicked: page.models.menu.importLayouts()
+            }
+        }
+
+        Divider { Layout.fillWidth: true }
+
+        // Footer.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 5
+            Layout.bottomMargin: 6
+            spacing: 10
+            ActionButton {
+                symbol: "gear"
+                text: qsTr("Settings")
+                fontSize: 12
+                onClicked: page.pageRequested("settings")
+            }
+            ActionButton {
+                symbol: "clock"
+                text: qsTr("Schedule")
+                fontSize: 12
+                color: page.models.menu.schedulesEnabled ? Theme.accentPurple : Theme.secondary
+                onClicked: page.pageRequested("schedule")
+            }
+            Item {
+                id: indicator
+                Layout.fillWidth: true
+                implicitHeight: 18
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 4
+                    width: Math.min(implicitWidth, indicator.width)
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: page.models.displays.hasCurrentProfile
+                        name: "display"; size: 10; color: Theme.secondary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, indicator.width - 14)
+                        elide: Text.ElideRight
+                        text: page.models.displays.hasCurrentProfile ? page.models.displays.currentProfileName
+                                                                     : page.models.displays.liveDescription
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.RightButton
+                    enabled: page.models.displays.hasCurrentProfile
+                    onClicked: profileMenu.popup()
+                }
+                Menu {
+                    id: profileMenu
+                    MenuItem {
+                        text: qsTr("Rename Profile")
+                        icon.source: "image://symbol/pencil/" + String(Theme.primary)
+                        onTriggered: renamePopover.openWith(page.models.displays.currentProfileName)
+                    }
+                }
+                // A keyboard and screen-reader route to the same action.
+                Accessible.role: Accessible.Button
+                Accessible.name: page.models.displays.hasCurrentProfile ? qsTr("Rename Profile") : ""
+                Accessible.onPressAction: if (page.models.displays.hasCurrentProfile) renamePopover.openWith(page.models.displays.currentProfileName)
+            }
+            ActionButton {
+                symbol: "power"
+                text: qsTr("Quit")
+                fontSize: 12
+                onClicked: page.models.menu.quit()
+            }
+        }
+    }
+
+    Popup {
+        id: renamePopover
+        x: (page.width - width) / 2
+        y: page.height - height - 36
+        padding: 12
+        modal: true
+        focus: true
+        function openWith(name) { field.text = name; open(); field.forceActiveFocus() }
+        function save() {
+            if (field.text.length === 0)
+                return
+            page.models.displays.renameCurrentProfile(field.text)
+            close()
+        }
+        contentItem: Column {
+            spacing: 8
+            Text { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+            TextField {
+                id: field
+                width: 180
+                placeholderText: qsTr("Profile name")
+                Accessible.name: qsTr("Profile name")
+                onAccepted: renamePopover.save()
+            }
+            Row {
+                spacing: 8
+                DialogButton { text: qsTr("Cancel"); onClicked: renamePopover.close() }
+                DialogButton {
+                    text: qsTr("Save")
+                    highlighted: true
+                    palette.highlight: Theme.accentPurple
+                    enabled: field.text.length > 0
+                    onClicked: renamePopover.save()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
+import Tavorin.Ui
+
+// Chooses the display profiles that apply a layout when their displays are recognised.
+ColumnLayout {
+    id: picker
+    required property var layoutCard
+    readonly property var displays: layoutCard.models.displays
+    spacing: 8
+
+    Divider { Layout.fillWidth: true }
+    Text { text: qsTr("Set as Profile Default"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+    Text {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        text: qsTr("Auto-apply this layout when a display profile is detected")
+        font.pixelSize: 11
+        color: Theme.secondary
+    }
+    AbstractButton {
+        visible: picker.displays.profiles.length === 0
+        Layout.fillWidth: true
+        implicitHeight: setupRow.implicitHeight + 8
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Save Current Display Setup")
+        Accessible.onPressAction: clicked()
+        onClicked: {
+            picker.displays.saveDisplaySetupFor(picker.layoutCard.layoutId)
+            picker.layoutCard.showProfilePicker = false
+        }
+        contentItem: Item {}
+        RowLayout {
+            id: setupRow
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: "plus.circle.fill"; size: 14; color: Theme.accentPurple } }
+            Column {
+                Layout.fillWidth: true
+                Text { text: qsTr("Save Current Display Setup"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                Text {
+                    width: parent.width
+                    elide: Text.ElideRight
+                    text: qsTr("%1 display(s) • %2").arg(picker.displays.liveDisplayCount).arg(picker.displays.liveDisplayNames)
+                    font.pixelSize: 10
+                    color: Theme.tertiary
+                }
+            }
+        }
+    }
+    Repeater {
+        model: picker.displays.profiles
+        delegate: Item {
+            id: row
+            required property var modelData
+            readonly property bool renaming: picker.layoutCard.renamingProfileId === modelData.id
+            Layout.fillWidth: true
+            implicitHeight: Math.max(rowContent.implicitHeight, renameRow.implicitHeight) + 8
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.name
+            Accessible.checkable: true
+            Accessible.checked: modelData.defaultLayoutId === picker.layoutCard.layoutId
+            Accessible.onPressAction: choose()
+            function choose() {
+                picker.displays.toggleDefaultLayout(modelData.id, picker.layoutCard.layoutId)
+                picker.layoutCard.showProfilePicker = false
+            }
+            function submitRename() {
+                picker.displays.renameProfile(modelData.id, renameField.text)
+                picker.layoutCard.renamingProfileId = ""
+            }
+            TapHandler { enabled: !row.renaming; acceptedButtons: Qt.LeftButton; onTapped: row.choose() }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: rowMenu.popup()
+            }
+            Menu {
+                id: rowMenu
+                MenuItem {
+                    text: qsTr("Rename")
+                    onTriggered: {
+                        renameField.text = row.modelData.name
+                        picker.layoutCard.renamingProfileId = row.modelData.id
+                        renameField.forceActiveFocus()
+                    }
+                }
+            }
+            RowLayout {
+                id: rowContent
+                visible: !row.renaming
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: row.modelData.singleDisplay ? "laptopcomputer" : "display.2"; size: 14; color: Theme.secondary } }
+                Column {
+                    Layout.fillWidth: true
+                    Text { text: row.modelData.name; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                    Text { width: parent.width; elide: Text.ElideRight; text: row.modelData.summary; font.pixelSize: 10; color: Theme.tertiary }
+                }
+                Symbol {
+                    visible: row.modelData.defaultLayoutId === picker.layoutCard.layoutId
+                    name: "checkmark"; size: 12; color: Theme.accentPurple
+                }
+            }
+            RowLayout {
+                id: renameRow
+                visible: row.renaming
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: row.modelData.singleDisplay ? "laptopcomputer" : "display.2"; size: 14; color: Theme.secondary } }
+                TextField {
+                    id: renameField
+                    Layout.fillWidth: true
+                    font.pixelSize: 12
+                    placeholderText: qsTr("Profile name")
+                    Accessible.name: qsTr("Profile name")
+                    onAccepted: row.submitRename()
+                }
+                ActionButton { symbol: "checkmark.circle.fill"; symbolSize: 14; color: Theme.accentPurple; accessibleName: qsTr("Save profile name"); onClicked: row.submitRename() }
+            }
+        }
+    }
+    ActionButton {
+        text: qsTr("Done")
+        onClicked: {
+            picker.layoutCard.renamingProfileId = ""
+            picker.layoutCard.showProfilePicker = false
+        }
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Fusion
+import QtQuick.Layouts
+import Tavorin.Ui
+
+// The tray popup: the layouts page and its two sub-pages, the sheets and the rename popover.
+Rectangle {
+    id: popup
+    required property UiModels models
+    // "layouts", "settings" or "schedule"
+    property string viewMode: "layouts"
+    property bool animatePages: true
+
+    width: 350
+    height: 340
+    color: Theme.background
+    border.color: Theme.faded(Theme.primary, 0.2)
+    Accessible.role: Accessible.Window
+    Accessible.name: qsTr("Tavorin")
+
+    // The popup closed: it opens on the layouts page next time.
+    function resetPage() {
+        animatePages = false
+        viewMode = "layouts"
+        animatePages = true
+        newLayoutSheet.close()
+        newProfileSheet.close()
+    }
+    function openNewLayoutSheet() { newLayoutSheet.open() }
+    function openNewProfileSheet() { newProfileSheet.open() }
+
+    Item {
+        id: pages
+        anchors.fill: parent
+        anchors.margins: 1
+
+        LayoutsPage {
+            id: layoutsPage
+            anchors.fill: parent
+            models: popup.models
+            visible: opacity > 0
+            opacity: popup.viewMode === "layouts" ? 1 : 0
+            Behavior on opacity { enabled: popup.animatePages; NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+            onSaveLayoutRequested: newLayoutSheet.open()
+            onSaveProfileRequested: newProfileSheet.open()
+            onPageRequested: (page) => popup.viewMode = page
+        }
+        SubPage {
+            anchors.fill: parent
+            title: popup.viewMode === "settings" ? qsTr("Settings") : qsTr("Scheduling")
+            visible: opacity > 0
+            opacity: popup.viewMode !== "layouts" ? 1 : 0
+            Behavior on opacity { enabled: popup.animatePages; NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+            onBack: popup.viewMode = "layouts"
+        }
+    }
+
+    NewLayoutSheet {
+        id: newLayoutSheet
+        models: popup.models
+        anchors.centerIn: parent
+    }
+    NewProfileSheet {
+        id: newProfileSheet
+        models: popup.models
+        anchors.centerIn: parent
+    }
+}

@@ -1,0 +1,21 @@
+// Finds and presses controls the way a screen reader does: through the accessibility tree of
+// a window, by role and name, with the "Press" action.
+#pragma once
+
+#include <QAccessible>
+#include <QWindow>
+
+#include <functional>
+
+namespace tavorin::test {
+
+// The first showing descendant of `window` with that role and name, or null.
+QAccessibleInterface* findAccessible(QWindow& window, QAccessible::Role role, const QString& name);
+// Every showing descendant with that role, depth first.
+QList<QAccessibleInterface*> accessibleOfRole(QWindow& window, QAccessible::Role role);
+// The showing tree as indented "role name" lines, for failure messages.
+QString describeTree(QWindow& window);
+// Presses the named button; false when there is no such showing button.
+bool pressButton(QWindow& window, const QString& name);
+
+} // namespace tavorin::test

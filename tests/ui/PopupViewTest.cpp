@@ -1,0 +1,266 @@
+// The real popup, drawn in software with a pinned light theme, in the states that matter:
+// each is reached the way a person (or a screen reader) gets there, checked through the
+// accessibility tree, and compared with its reference picture.
+#include "AccessibleTree.h"
+#include "ScreenshotCompare.h"
+#include "UiFixture.h"
+
+#include "displays/DisplayProfileManager.h"
+#include "engine/PermissionsManager.h"
+#include "support/UuidText.h"
+#include "ui/LayoutListModel.h"
+#include "ui/PopupWindow.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+namespace {
+
+QPalette lightPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    palette.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Button, QColor(0xe4, 0xe4, 0xe4));
+    palette.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
+    return palette;
+}
+
+QPalette darkPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
+    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x22));
+    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x40));
+    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
+    return palette;
+}
+
+// The popup of a fixture, shown and drawn once, so its lists have made their rows.
+struct ShownPopup {
+    PopupWindow window;
+    explicit ShownPopup(UiFixture& ui) : window(*ui.models) {
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        window.setPosition(0, 0);
+        window.show();
+        drawn.wait(5000);
+    }
+};
+
+} // namespace
+
+class PopupViewTest : public QObject {
+    Q_OBJECT
+
+    void compareGrab(QQuickWindow& window, const QString& name) {
+        QCoreApplication::processEvents();
+        const ScreenshotResult result = compareWithReference(window.grabWindow(), name);
+        QVERIFY2(result.matches, qPrintable(result.detail));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QVERIFY2(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")),
+                 "the pictures are made with DejaVu Sans (fonts-dejavu-core)");
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        QGuiApplication::setPalette(lightPalette());
+    }
+
+    void noLayouts() {
+        UiFixture ui;
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY2(popup.window.isReady(), qPrintable(popup.window.errors().value(0).toString()));
+        QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
+                               QStringLiteral("No saved layouts")));
+        QAccessibleInterface* exportButton =
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Export"));
+        QVERIFY(exportButton);
+        QVERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Import")));
+        compareGrab(popup.window, QStringLiteral("popup-empty"));
+    }
+
+    void layoutsListedByName() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(findAccessible(popup.window, QAccessible::List, QStringLiteral("Saved Layouts")));
+        QStringList names;
+        for (QAccessibleInterface* item : accessibleOfRole(popup.window, QAccessible::ListItem))
+            names << item->text(QAccessible::Name);
+        QVERIFY2(names == (QStringList{"Coding", "Meetings", "Reading"}),
+                 qPrintable(describeTree(popup.window)));
+        compareGrab(popup.window, QStringLiteral("popup-layouts"));
+    }
+
+    void layoutsInADarkTheme() {
+        QGuiApplication::setPalette(darkPalette());
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        compareGrab(popup.window, QStringLiteral("popup-layouts-dark"));
+        QGuiApplication::setPalette(lightPalette());
+    }
+
+    void permissionMissing() {
+        UiFixture ui(threeLayouts(), false);
+        QTRY_COMPARE(ui.daemon->permissions().accessibilityStatus(), PermissionStatus::denied);
+        ShownPopup popup(ui);
+        QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
+                               QStringLiteral("Setup Required")));
+        QVERIFY(findAccessible(popup.window, QAccessible::Button,
+                               QStringLiteral("Accessibility Required")));
+        compareGrab(popup.window, QStringLiteral("popup-setup-required"));
+    }
+
+    void newDisplayConfigurationBanner() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ui.preferences->setNumber(DisplayProfileManager::delayKey, 0.01);
+        ShownPopup popup(ui);
+        ui.desktop.setScreens(
+            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true},
+             Screen{2u, QStringLiteral("DELL U2720Q"), QRectF(1512, 0, 2560, 1440), false}});
+        ui.daemon->displays().handleDisplayReconfiguration(2, 16);
+        QTRY_VERIFY(ui.daemon->displays().pendingNewFingerprint().has_value());
+        QTRY_VERIFY(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Save as Profile")));
+        compareGrab(popup.window, QStringLiteral("popup-new-configuration"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Dismiss")));
+        QVERIFY(!ui.daemon->displays().pendingNewFingerprint().has_value());
+    }
+
+    void applyingThenApplied() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Apply Meetings")));
+        QVERIFY(ui.models->layouts()->index(1).data(LayoutListModel::IsApplyingRole).toBool());
+        QTRY_VERIFY(ui.models->layouts()->index(1).data(LayoutListModel::AppliedRole).toBool());
+        compareGrab(popup.window, QStringLiteral("popup-applied"));
+    }
+
+    void expandedCardAndDeleteConfirmation() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button,
+                                   QStringLiteral("Apps in this layout")));
+        compareGrab(popup.window, QStringLiteral("popup-expanded"));
+
+        QVERIFY(pressButton(popup.window, QStringLiteral("Remove")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button,
+                                   QStringLiteral("Yes, delete Coding")));
+        compareGrab(popup.window, QStringLiteral("popup-delete-confirmation"));
+        // Collapsing forgets the confirmation.
+        QVERIFY(pressButton(popup.window, QStringLiteral("Collapse Coding")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Remove")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Remove")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Yes, delete Coding")));
+        QCOMPARE(ui.store().layouts().size(), size_t(2));
+        QTRY_COMPARE(accessibleOfRole(popup.window, QAccessible::ListItem).size(), 2);
+    }
+
+    void dragOntoAnotherCard() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+        const QList<QAccessibleInterface*> cards =
+            accessibleOfRole(popup.window, QAccessible::ListItem);
+        QCOMPARE(cards.size(), 3);
+        const QPoint origin = popup.window.position();
+        const QPoint from = cards[0]->rect().center() - origin;
+        const QPoint to = cards[2]->rect().center() - origin;
+        QTest::mousePress(&popup.window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(&popup.window, from + (to - from) * step / 12, 10);
+        QTest::mouseRelease(&popup.window, Qt::LeftButton, {}, to);
+        QTRY_COMPARE(ui.store().layouts().back().name, QStringLiteral("Coding"));
+    }
+
+    void importThatFailsSaysWhy() {
+        UiFixture ui(threeLayouts());
+        ShownPopup popup(ui);
+        ui.nextPath = ui.dir.filePath(QStringLiteral("not-layouts.json"));
+        QFile file(ui.nextPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"layouts\": true}");
+        file.close();
+        QVERIFY(pressButton(popup.window, QStringLiteral("Import")));
+        QCOMPARE(ui.alerts.size(), 1);
+        QCOMPARE(ui.alerts[0].title, QStringLiteral("Import/Export Error"));
+        QVERIFY2(ui.alerts[0].message.startsWith(QStringLiteral("Failed to import: ")),
+                 qPrintable(ui.alerts[0].message));
+        QCOMPARE(ui.store().layouts().size(), size_t(3));
+    }
+
+    void newLayoutSheet() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Save Current Layout")));
+        QAccessibleInterface* save = nullptr;
+        QTRY_VERIFY((save = findAccessible(popup.window, QAccessible::Button,
+                                           QStringLiteral("Save Layout"))));
+        compareGrab(popup.window, QStringLiteral("sheet-new-layout"));
+        QAccessibleInterface* field =
+            findAccessible(popup.window, QAccessible::EditableText, QStringLiteral("Layout Name"));
+        QVERIFY(field);
+        QVERIFY(field->state().focused);
+        for (const char key : {'D', 'e', 's', 'k'})
+            QTest::keyClick(&popup.window, key);
+        const qint32 pid = ui.desktop.addApplication(
+            {0, QStringLiteral("org.example.Live"), QStringLiteral("Live")});
+        ui.desktop.addWindow({0, pid, QStringLiteral("Live"), QRectF(10, 30, 500, 400)});
+        QVERIFY(pressButton(popup.window, QStringLiteral("Save Layout")));
+        QTRY_COMPARE(ui.store().layouts().size(), size_t(4));
+        QCOMPARE(ui.store().layouts().back().name, QStringLiteral("Desk"));
+        QTRY_VERIFY(
+            !findAccessible(popup.window, QAccessible::Button, QStringLiteral("Save Layout")));
+    }
+
+    void newProfileSheet() {
+        UiFixture ui;
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        popup.window.invokeOnRoot("openNewProfileSheet");
+        QTRY_VERIFY2(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Save Profile")),
+            qPrintable(describeTree(popup.window)));
+        compareGrab(popup.window, QStringLiteral("sheet-new-profile"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Save Profile")));
+        QTRY_COMPARE(ui.daemon->displays().profiles().size(), size_t(1));
+        QCOMPARE(ui.daemon->displays().profiles()[0].name, QStringLiteral("Laptop Only"));
+        QVERIFY(!ui.daemon->displays().profiles()[0].defaultLayoutId.has_value());
+    }
+
+    void closingReturnsToTheLayoutsPage() {
+        UiFixture ui;
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Settings")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Back")));
+        popup.window.closePopup();
+        QVERIFY(!popup.window.isVisible());
+        popup.window.showAt(QRect(100, 0, 24, 24));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Settings")));
+        QVERIFY(!findAccessible(popup.window, QAccessible::Button, QStringLiteral("Back")));
+    }
+};
+
+QTEST_MAIN(PopupViewTest)
+#include "PopupViewTest.moc"

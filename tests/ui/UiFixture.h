@@ -1,0 +1,128 @@
+// The interface over a resident Tavorin on a simulated desktop: seeded layouts, a laptop
+// panel, a trusted session, and dialogs that answer what the test says and record alerts.
+#pragma once
+
+#include "app/Daemon.h"
+#include "engine/LayoutEngine.h"
+#include "engine/PermissionsManager.h"
+#include "model/Layout.h"
+#include "model/LayoutJson.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimDisplayEvents.h"
+#include "platform/sim/SimNotifier.h"
+#include "store/AppState.h"
+#include "store/PreferenceKeys.h"
+#include "store/Preferences.h"
+#include "support/Clock.h"
+#include "ui/UiModels.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tavorin::test {
+
+struct Alert {
+    QString title;
+    QString message;
+};
+
+inline WindowInfo savedWindow(const QString& app, const QRectF& frame, qint64 z,
+                              bool minimized = false) {
+    WindowInfo w;
+    w.id = QUuid::createUuid();
+    w.appBundleId = QStringLiteral("org.example.") + app;
+    w.appName = app;
+    w.windowTitle = app + QStringLiteral(" window");
+    w.frame = frame;
+    w.displayId = 1;
+    w.zIndex = z;
+    w.isMinimized = minimized;
+    return w;
+}
+
+struct UiFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Preferences> preferences;
+    SimDesktop desktop;
+    SimDisplayEvents events;
+    SimNotifier notifier;
+    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
+    std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<UiModels> models;
+    QString nextPath; // what the next file dialog answers; empty: cancelled
+    QList<Alert> alerts;
+
+    explicit UiFixture(std::vector<Layout> seeded = {}, bool trusted = true) {
+        preferences =
+            std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+        if (!seeded.empty())
+            preferences->setBytes(prefkeys::layouts, encodeLayouts(seeded).bytes);
+        desktop.setScreens(
+            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
+        desktop.setTrusted(trusted);
+        daemon = std::make_unique<Daemon>(
+            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
+                             preferences.get(), &clock});
+        daemon->start();
+        daemon->engine().setWaitScale(0.01);
+        MenuDialogs dialogs;
+        dialogs.chooseExportFile = [this](const QString&) { return nextPath; };
+        dialogs.chooseImportFile = [this] { return nextPath; };
+        dialogs.alert = [this](const QString& title, const QString& message) {
+            alerts.append({title, message});
+        };
+        MenuTransfers transfers;
+        transfers.exportTo = [](const QString& path) {
+            return FileTransfer{true, QStringLiteral("exported to ") + path};
+        };
+        transfers.importFrom = [this](const QString& path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return FileTransfer{false,
+                                    QStringLiteral("Failed to import: ") + file.errorString()};
+            const LayoutsImport result = daemon->appState().importLayouts(file.readAll());
+            return result.ok
+                       ? FileTransfer{true, QStringLiteral("Layouts imported successfully.")}
+                       : FileTransfer{false, QStringLiteral("Failed to import: ") + result.error};
+        };
+        models = std::make_unique<UiModels>(UiServices{daemon->appState(),
+                                                       daemon->engine(),
+                                                       daemon->permissions(),
+                                                       daemon->displays(),
+                                                       {},
+                                                       std::move(transfers),
+                                                       std::move(dialogs)});
+    }
+
+    AppState& store() { return daemon->appState(); }
+};
+
+// Three layouts of two or three applications each, on the laptop panel.
+inline std::vector<Layout> threeLayouts() {
+    ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
+    MonitorConfiguration laptop;
+    laptop.displayCount = 1;
+    laptop.displayIds = {1};
+    laptop.description = QStringLiteral("Built-in Display");
+    laptop.displayResolutions = std::vector<DisplayResolution>{{1512, 982}};
+    laptop.displayNames = QStringList{QStringLiteral("Built-in Display")};
+    return {
+        Layout::make(QStringLiteral("Coding"), QStringLiteral("curlybraces"), laptop,
+                     {savedWindow(QStringLiteral("Editor"), QRectF(0, 25, 900, 957), 0),
+                      savedWindow(QStringLiteral("Terminal"), QRectF(900, 25, 612, 500), 1),
+                      savedWindow(QStringLiteral("Browser"), QRectF(900, 525, 612, 457), 2)},
+                     clock),
+        Layout::make(QStringLiteral("Meetings"), QStringLiteral("video.fill"), laptop,
+                     {savedWindow(QStringLiteral("Video"), QRectF(100, 100, 1000, 700), 0),
+                      savedWindow(QStringLiteral("Notes"), QRectF(1100, 100, 400, 700), 1)},
+                     clock),
+        Layout::make(QStringLiteral("Reading"), QStringLiteral("tv.fill"), laptop,
+                     {savedWindow(QStringLiteral("Browser"), QRectF(200, 40, 1100, 900), 0),
+                      savedWindow(QStringLiteral("Mail"), QRectF(0, 0, 700, 500), 1, true)},
+                     clock),
+    };
+}
+
+} // namespace tavorin::test

@@ -1,0 +1,263 @@
+// The interface's view models over a resident Tavorin on a simulated desktop: the layout list
+// follows the store row by row, the card and sheet actions change the store as the menu
+// promises, export and import report through alerts, and the popup lands at its icon.
+#include "UiFixture.h"
+
+#include "displays/DisplayProfileManager.h"
+#include "engine/LayoutEngine.h"
+#include "support/UuidText.h"
+#include "ui/DisplayState.h"
+#include "ui/LayoutActions.h"
+#include "ui/LayoutListModel.h"
+#include "ui/MenuState.h"
+#include "ui/PopupPlacement.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+namespace {
+
+QStringList rowNames(const LayoutListModel& model) {
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names << model.data(model.index(row), LayoutListModel::NameRole).toString();
+    return names;
+}
+
+QStringList storeNames(AppState& store) {
+    QStringList names;
+    for (const Layout& layout : store.layouts())
+        names << layout.name;
+    return names;
+}
+
+} // namespace
+
+class UiModelsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listFollowsTheStoreRowByRow() {
+        UiFixture ui(threeLayouts());
+        LayoutListModel& model = *ui.models->layouts();
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QCOMPARE(rowNames(model), storeNames(ui.store()));
+
+        const std::vector<Layout> layouts = ui.store().layouts();
+        ui.store().duplicateLayout(layouts[0]);
+        QCOMPARE(inserted.count(), 1);
+        ui.store().renameLayout(layouts[1].id, QStringLiteral("Calls"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        ui.models->actions()->move(uuidText(layouts[0].id), uuidText(layouts[2].id));
+        QCOMPARE(moved.count(), 1);
+        ui.models->actions()->remove(uuidText(layouts[2].id));
+        QCOMPARE(removed.count(), 1);
+
+        QCOMPARE(rowNames(model), storeNames(ui.store()));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.count(), 3);
+    }
+
+    void cardRowsDescribeTheLayout() {
+        std::vector<Layout> layouts = threeLayouts();
+        layouts[0].hotkey = QStringLiteral("⌘⇧1");
+        layouts[0].excludedAppBundleIds = QSet<QString>{QStringLiteral("org.example.Terminal")};
+        UiFixture ui(layouts);
+        ui.daemon->displays().createProfile(QStringLiteral("Desk"), layouts[0].id);
+        const LayoutListModel& model = *ui.models->layouts();
+        const QModelIndex first = model.index(0);
+        QCOMPARE(first.data(LayoutListModel::WindowCountRole).toInt(), 3);
+        QCOMPARE(first.data(LayoutListModel::AppCountRole).toInt(), 3);
+        QCOMPARE(first.data(LayoutListModel::HotkeyRole).toString(), QStringLiteral("⌘⇧1"));
+        QCOMPARE(first.data(LayoutListModel::AppNamesRole).toString(),
+                 QStringLiteral("Browser, Editor, Terminal"));
+        QCOMPARE(first.data(LayoutListModel::ProfileNameRole).toString(), QStringLiteral("Desk"));
+        QVERIFY(first.data(LayoutListModel::MatchesDisplaysRole).toBool());
+        QCOMPARE(model.index(1).data(LayoutListModel::ProfileNameRole).toString(), QString());
+
+        const QVariantList apps = first.data(LayoutListModel::AppsRole).toList();
+        QCOMPARE(apps.size(), 3);
+        QCOMPARE(apps[2].toMap().value("name").toString(), QStringLiteral("Terminal"));
+        QVERIFY(apps[2].toMap().value("excluded").toBool());
+        QVERIFY(!apps[0].toMap().value("excluded").toBool());
+    }
+
+    void applyShowsProgressThenAppliedForASecondAndAHalf() {
+        UiFixture ui(threeLayouts());
+        LayoutListModel& model = *ui.models->layouts();
+        const QString id = model.index(1).data(LayoutListModel::IdRole).toString();
+        ui.models->actions()->apply(id);
+        QVERIFY(model.index(1).data(LayoutListModel::IsApplyingRole).toBool());
+        ui.models->actions()->apply(id); // a second press while it runs does nothing
+        QTRY_VERIFY(model.index(1).data(LayoutListModel::AppliedRole).toBool());
+        QVERIFY(!model.index(1).data(LayoutListModel::IsApplyingRole).toBool());
+        QVERIFY(model.index(1).data(LayoutListModel::IsActiveRole).toBool());
+        QCOMPARE(ui.store().recentlyAppliedIds().value(0), QUuid(id));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.index(1).data(LayoutListModel::AppliedRole).toBool(),
+                                 LayoutActions::appliedConfirmationMs + 1000);
+    }
+
+    void updateKeepsIdentityAndDropsExclusions() {
+        std::vector<Layout> layouts = threeLayouts();
+        layouts[0].hotkey = QStringLiteral("⌘1");
+        layouts[0].excludedAppBundleIds = QSet<QString>{QStringLiteral("org.example.Editor")};
+        UiFixture ui(layouts);
+        const qint32 pid = ui.desktop.addApplication(
+            {0, QStringLiteral("org.example.Live"), QStringLiteral("Live")});
+        ui.desktop.addWindow({0, pid, QStringLiteral("Live"), QRectF(10, 30, 500, 400)});
+        ui.models->actions()->update(uuidText(layouts[0].id));
+        const Layout updated = *ui.store().layoutWithId(layouts[0].id);
+        QCOMPARE(updated.name, layouts[0].name);
+        QCOMPARE(updated.hotkey, layouts[0].hotkey);
+        QCOMPARE(updated.createdAt, layouts[0].createdAt);
+        QCOMPARE(updated.windows.size(), size_t(1));
+        QCOMPARE(updated.windows[0].appName, QStringLiteral("Live"));
+        QVERIFY(!updated.excludedAppBundleIds.has_value());
+    }
+
+    void updateWithNothingToCaptureChangesNothing() {
+        UiFixture ui(threeLayouts());
+        const Layout before = ui.store().layouts()[0];
+        ui.models->actions()->update(uuidText(before.id));
+        QCOMPARE(ui.store().layouts()[0], before);
+    }
+
+    void excludingTwiceLeavesNoSetAndKeepsTheTimestamp() {
+        UiFixture ui(threeLayouts());
+        const Layout before = ui.store().layouts()[0];
+        const QString id = uuidText(before.id);
+        const QString editor = QStringLiteral("org.example.Editor");
+        ui.models->actions()->toggleExcluded(id, editor);
+        QCOMPARE(ui.store().layouts()[0].excludedAppBundleIds,
+                 std::optional(QSet<QString>{editor}));
+        ui.models->actions()->toggleExcluded(id, editor);
+        QVERIFY(!ui.store().layouts()[0].excludedAppBundleIds.has_value());
+        QCOMPARE(ui.store().layouts()[0].updatedAt, before.updatedAt);
+    }
+
+    void dragging_data() {
+        QTest::addColumn<int>("dragged");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("first onto third") << 0 << 2 << QStringList{"Meetings", "Reading", "Coding"};
+        QTest::newRow("third onto first") << 2 << 0 << QStringList{"Reading", "Coding", "Meetings"};
+        QTest::newRow("onto itself") << 1 << 1 << QStringList{"Coding", "Meetings", "Reading"};
+    }
+    void dragging() {
+        QFETCH(int, dragged);
+        QFETCH(int, target);
+        QFETCH(QStringList, order);
+        UiFixture ui(threeLayouts());
+        const auto id = [&](int row) { return uuidText(ui.store().layouts()[size_t(row)].id); };
+        ui.models->actions()->move(id(dragged), id(target));
+        QCOMPARE(storeNames(ui.store()), order);
+    }
+
+    void renameStoresTextAsTypedAndIgnoresEmptyText() {
+        UiFixture ui(threeLayouts());
+        const QString id = uuidText(ui.store().layouts()[0].id);
+        ui.models->actions()->rename(id, QString());
+        QCOMPARE(ui.store().layouts()[0].name, QStringLiteral("Coding"));
+        ui.models->actions()->rename(id, QStringLiteral("  Deep work "));
+        QCOMPARE(ui.store().layouts()[0].name, QStringLiteral("  Deep work "));
+    }
+
+    void newLayoutSheetCapturesOnceOrShowsWhy() {
+        UiFixture ui;
+        LayoutActions& actions = *ui.models->actions();
+        QSignalSpy saved(&actions, &LayoutActions::newLayoutSaved);
+        // No window to capture: the engine's reason, and the sheet stays open.
+        actions.saveNewLayout(QStringLiteral("Empty"), QStringLiteral("at"));
+        QVERIFY(actions.capturing());
+        QTRY_VERIFY(!actions.capturing());
+        QVERIFY(!actions.captureError().isEmpty());
+        QCOMPARE(saved.count(), 0);
+
+        const qint32 pid = ui.desktop.addApplication(
+            {0, QStringLiteral("org.example.Live"), QStringLiteral("Live")});
+        ui.desktop.addWindow({0, pid, QStringLiteral("Live"), QRectF(10, 30, 500, 400)});
+        actions.saveNewLayout(QStringLiteral("Desk"), QStringLiteral("at"));
+        actions.saveNewLayout(QStringLiteral("Desk"), QStringLiteral("at")); // pressed twice
+        QTRY_COMPARE(saved.count(), 1);
+        QVERIFY(actions.captureError().isEmpty());
+        QCOMPARE(storeNames(ui.store()), QStringList{"Desk"});
+        QCOMPARE(ui.store().layouts()[0].icon, QStringLiteral("at"));
+    }
+
+    void profileDefaultsToggleAndTheSetupEntryMakesOne() {
+        UiFixture ui(threeLayouts());
+        DisplayState& displays = *ui.models->displays();
+        const QString layout = uuidText(ui.store().layouts()[0].id);
+        QCOMPARE(displays.profiles().size(), 0);
+        displays.saveDisplaySetupFor(layout);
+        QCOMPARE(displays.profiles().size(), 1);
+        const QVariantMap profile = displays.profiles()[0].toMap();
+        QCOMPARE(profile.value("defaultLayoutId").toString(), layout);
+        QCOMPARE(profile.value("name").toString(), QStringLiteral("Laptop Only"));
+        displays.toggleDefaultLayout(profile.value("id").toString(), layout);
+        QCOMPARE(displays.profiles()[0].toMap().value("defaultLayoutId").toString(), QString());
+        displays.toggleDefaultLayout(profile.value("id").toString(), layout);
+        QCOMPARE(displays.profiles()[0].toMap().value("defaultLayoutId").toString(), layout);
+        displays.renameCurrentProfile(QString());
+        QCOMPARE(displays.currentProfileName(), QStringLiteral("Laptop Only"));
+        displays.renameCurrentProfile(QStringLiteral(" Travel "));
+        QCOMPARE(displays.currentProfileName(), QStringLiteral(" Travel "));
+    }
+
+    void exportAndImportReportThroughAlerts() {
+        UiFixture ui(threeLayouts());
+        MenuState& menu = *ui.models->menu();
+        menu.exportLayouts(); // cancelled: nothing at all
+        QCOMPARE(ui.alerts.size(), 0);
+
+        ui.nextPath = ui.dir.filePath(QStringLiteral("broken.json"));
+        QFile broken(ui.nextPath);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("[{\"id\": 3}]");
+        broken.close();
+        menu.importLayouts();
+        QCOMPARE(ui.alerts.size(), 1);
+        QCOMPARE(ui.alerts[0].title, QStringLiteral("Import/Export Error"));
+        QVERIFY2(ui.alerts[0].message.startsWith(QStringLiteral("Failed to import: ")),
+                 qPrintable(ui.alerts[0].message));
+        QCOMPARE(ui.store().layouts().size(), size_t(3));
+
+        menu.exportLayouts();
+        QCOMPARE(ui.alerts.size(), 2);
+        QCOMPARE(ui.alerts[1].title, QStringLiteral("Export Successful"));
+    }
+
+    void popupSitsAtItsIcon_data() {
+        QTest::addColumn<QRect>("anchor");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("icon in a top panel") << QRect(1500, 0, 24, 24) << QPoint(1337, 24);
+        QTest::newRow("icon in a bottom panel") << QRect(1500, 1056, 24, 24) << QPoint(1337, 716);
+        QTest::newRow("icon in the top-right corner") << QRect(1896, 0, 24, 24) << QPoint(1570, 24);
+        QTest::newRow("pointer at the left edge") << QRect(3, 500, 1, 1) << QPoint(0, 501);
+        QTest::newRow("pointer low on the screen") << QRect(800, 1000, 1, 1) << QPoint(625, 660);
+    }
+    void popupSitsAtItsIcon() {
+        QFETCH(QRect, anchor);
+        QFETCH(QPoint, position);
+        // A 24-pixel panel at the top leaves the work area below it.
+        const QRect screen(0, 0, 1920, 1080);
+        const QRect workArea(0, 24, 1920, 1032);
+        const QPoint placed =
+            popupPosition(anchor, QSize(350, 340), screen,
+                          anchor.top() > 540 ? QRect(0, 0, 1920, 1056) : workArea);
+        QCOMPARE(placed, position);
+    }
+};
+
+QTEST_MAIN(UiModelsTest)
+#include "UiModelsTest.moc"

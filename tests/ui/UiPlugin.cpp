@@ -1,0 +1,4 @@
+// Links the interface's QML module into the test.
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tavorin_UiPlugin)

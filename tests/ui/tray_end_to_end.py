@@ -1,0 +1,279 @@
+#!/usr/bin/python3
+"""The tray application as a person meets it, on a private X server with a real window
+manager (openbox), a real tray host (trayer, XEmbed) and the accessibility bus: the icon
+appears, a click opens the popup at the icon, a click elsewhere closes it, a second start opens
+it, and a screen reader (AT-SPI) applies a layout from its card, which moves a real window,
+and saves a new layout through the sheet.
+
+    tray_end_to_end.py TAVORIN_BINARY
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TAVORIN = os.path.abspath(sys.argv[1])
+WORK = tempfile.mkdtemp(prefix="tavorin-tray-")
+PROCESSES = []
+
+
+def start(command, env, log_name, **kwargs):
+    log = open(os.path.join(WORK, log_name), "wb")
+    process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                               start_new_session=True, **kwargs)
+    PROCESSES.append(process)
+    return process
+
+
+def stop_all():
+    for process in reversed(PROCESSES):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    for process in reversed(PROCESSES):
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+
+
+def wait_for(condition, timeout=10.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def run(command, env, **kwargs):
+    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60, **kwargs)
+
+
+def start_desktop():
+    """Xvfb on a free display, openbox, a session bus and the accessibility bus."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                             "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            start_new_session=True)
+    PROCESSES.append(xvfb)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        number = pipe.readline().strip()
+    env = dict(os.environ)
+    for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GTK_THEME", "QT_QPA_PLATFORMTHEME",
+                 "QT_SCALE_FACTOR", "SESSION_MANAGER", "DBUS_SESSION_BUS_ADDRESS"):
+        env.pop(name, None)
+    env.update({
+        "DISPLAY": ":" + number.decode(),
+        "HOME": WORK,
+        "XDG_CONFIG_HOME": os.path.join(WORK, "config"),
+        "XDG_DATA_HOME": os.path.join(WORK, "data"),
+        "XDG_CACHE_HOME": os.path.join(WORK, "cache"),
+        "XDG_RUNTIME_DIR": os.path.join(WORK, "runtime"),
+        "QT_QPA_PLATFORM": "xcb",
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "NO_AT_BRIDGE": "0",
+    })
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           start_new_session=True)
+    PROCESSES.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+    start(["openbox", "--sm-disable"], env, "openbox.log")
+    wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env).stdout,
+             what="openbox")
+    start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env,
+          "at-spi.log")
+    return env
+
+
+def window_ids(env, *criteria):
+    result = run(["xdotool", "search"] + list(criteria), env)
+    return [line for line in result.stdout.split() if line]
+
+
+def geometry(env, window):
+    """The client's root position and size, read with the X tools rather than Tavorin."""
+    info = run(["xwininfo", "-id", window], env).stdout
+    value = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
+    return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+            value("Height"))
+
+
+def popup_window(env):
+    ids = window_ids(env, "--onlyvisible", "--name", "^Tavorin$")
+    return ids[0] if ids else None
+
+
+class Accessibility:
+    """The interface as a screen reader sees it."""
+
+    def __init__(self, env, pid):
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SESSION_BUS_ADDRESS"]
+        os.environ["DISPLAY"] = env["DISPLAY"]
+        import pyatspi  # after the bus address is set: it connects on import
+        self.pyatspi = pyatspi
+        self.pid = pid
+
+    def application(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == self.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def find(self, role, name):
+        app = self.application()
+        if app is None:
+            return None
+        showing = self.pyatspi.STATE_SHOWING
+
+        def matches(node):
+            return (node is not None and node.getRole() == role and node.name == name
+                    and node.getState().contains(showing))
+        return self.pyatspi.findDescendant(app, matches)
+
+    def press(self, name, timeout=10.0):
+        button = wait_for(lambda: self.find(self.pyatspi.ROLE_PUSH_BUTTON, name), timeout,
+                          "button '%s'" % name)
+        action = button.queryAction()
+        for index in range(action.nActions):
+            if action.getName(index).lower() == "press":
+                action.doAction(index)
+                return
+        action.doAction(0)
+
+
+RESULTS = []
+
+
+def check(name, test):
+    try:
+        test()
+        RESULTS.append((name, True))
+        print("PASS   " + name, flush=True)
+    except Exception:
+        RESULTS.append((name, False))
+        print("FAIL   " + name, flush=True)
+        traceback.print_exc()
+
+
+def main():
+    env = start_desktop()
+    start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+           "--height", "24", "--SetDockType", "true", "--expand", "false"], env, "trayer.log")
+    wait_for(lambda: window_ids(env, "--classname", "trayer"), what="trayer")
+    xterm = start(["xterm", "-T", "Editor", "-geometry", "80x24+60+80", "-e", "sleep", "100000"],
+                  env, "xterm.log")
+    editor = wait_for(lambda: (window_ids(env, "--onlyvisible", "--name", "^Editor$") or [None])[0],
+                      what="the xterm window")
+    tavorin = start([TAVORIN, "--verbose"], env, "tavorin.log")
+    log = lambda: open(os.path.join(WORK, "tavorin.log"), errors="replace").read()
+
+    def icon_shown():
+        wait_for(lambda: "Tavorin: Tray icon shown" in log(), 15, "the tray icon")
+        tray = window_ids(env, "--classname", "trayer")[0]
+        x, y, w, h = geometry(env, tray)
+        assert w > 0 and h > 0
+        icon_shown.center = (x + w // 2, y + h // 2)
+    check("the icon appears in the tray", icon_shown)
+
+    def click_opens_popup_at_icon():
+        cx, cy = icon_shown.center
+        run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
+        popup = wait_for(lambda: popup_window(env), 10, "the popup")
+        x, y, w, h = geometry(env, popup)
+        assert (w, h) == (350, 340), (w, h)
+        assert y >= cy, "below the icon in a top panel: %d < %d" % (y, cy)
+        assert x <= cx <= x + w or x + w == 1280, (x, cx)
+    check("a click on the icon opens the popup at the icon", click_opens_popup_at_icon)
+
+    def click_elsewhere_closes():
+        x, y, w, h = geometry(env, editor)
+        run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], env)
+        wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
+    check("a click elsewhere closes the popup", click_elsewhere_closes)
+
+    def second_start_opens():
+        second = run([TAVORIN], env)
+        assert second.returncode == 0, second.stderr
+        wait_for(lambda: popup_window(env), 10, "the popup")
+    check("a second start opens the popup", second_start_opens)
+
+    def icon_click_closes_open_popup():
+        cx, cy = icon_shown.center
+        run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
+        wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
+        time.sleep(0.5)  # a reopen would show within this
+        assert popup_window(env) is None, "the click on the icon opened the popup again"
+    check("a click on the icon closes the open popup", icon_click_closes_open_popup)
+
+    access = Accessibility(env, tavorin.pid)
+
+    def screen_reader_applies_layout():
+        saved = geometry(env, editor)
+        capture = run([TAVORIN, "capture", "Desk"], env)
+        assert capture.returncode == 0, capture.stderr
+        run(["xdotool", "windowmove", editor, "500", "400"], env)
+        wait_for(lambda: geometry(env, editor)[:2] != saved[:2], 5, "the window to move away")
+        run([TAVORIN], env)
+        wait_for(lambda: popup_window(env), 10, "the popup")
+        access.press("Apply Desk", 20)
+        wait_for(lambda: geometry(env, editor) == saved, 20, "the window back at %s" % (saved,))
+    check("a screen reader applies a layout from its card", screen_reader_applies_layout)
+
+    def screen_reader_saves_new_layout():
+        if popup_window(env) is None:
+            run([TAVORIN], env)
+            wait_for(lambda: popup_window(env), 10, "the popup")
+        access.press("Save Current Layout")
+        wait_for(lambda: access.find(access.pyatspi.ROLE_PUSH_BUTTON, "Save Layout"), 10,
+                 "the new layout sheet")
+        run(["xdotool", "type", "--delay", "20", "Evening"], env)
+        access.press("Save Layout")
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LIST_ITEM, "Evening"), 10,
+                 "the card of the new layout")
+    check("a screen reader saves a new layout through the sheet", screen_reader_saves_new_layout)
+
+    def quit_saves():
+        access.press("Quit")
+        tavorin.wait(timeout=15)
+        assert tavorin.returncode == 0, tavorin.returncode
+        stored = open(os.path.join(env["XDG_CONFIG_HOME"], "tavorin", "preferences.json")).read()
+        assert "Evening" in stored and "Desk" in stored
+    check("Quit ends Tavorin with everything stored", quit_saves)
+
+
+try:
+    main()
+except Exception:
+    traceback.print_exc()
+    RESULTS.append(("setting up the desktop", False))
+finally:
+    stop_all()
+    failed = sum(1 for _, ok in RESULTS if not ok)
+    if failed:
+        print("--- tavorin.log ---")
+        try:
+            print(open(os.path.join(WORK, "tavorin.log"), errors="replace").read()[-6000:])
+        except OSError:
+            pass
+    shutil.rmtree(WORK, ignore_errors=True)
+    print("%d passed, %d failed" % (len(RESULTS) - failed, failed))
+    sys.exit(1 if failed else 0)
