@@ -64,7 +64,7 @@ for run in $(seq "$runs"); do
     icon=$(ms "$start")
     sleep 3 # start-up steps done, idle
     before=$(rss "$pid")
-    tray=$(xdotool search --classname trayer | head -1)
+    tray=$(xdotool search --onlyvisible --class trayer | head -1)
     eval "$(xdotool getwindowgeometry --shell "$tray")"
     start=$(date +%s%N)
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1

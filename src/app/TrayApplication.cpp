@@ -163,8 +163,8 @@ int runTrayApplication() {
                                "popup"));
 
     const int status = QApplication::exec();
-    if (popup)
-        popup->hide();
+    // The interface goes before the models it draws.
+    popup.reset();
     session.saveAndClose();
     return status;
 }

@@ -178,7 +178,7 @@ def main():
     env = start_desktop()
     start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
            "--height", "24", "--SetDockType", "true", "--expand", "false"], env, "trayer.log")
-    wait_for(lambda: window_ids(env, "--classname", "trayer"), what="trayer")
+    wait_for(lambda: window_ids(env, "--onlyvisible", "--class", "trayer"), what="trayer")
     xterm = start(["xterm", "-T", "Editor", "-geometry", "80x24+60+80", "-e", "sleep", "100000"],
                   env, "xterm.log")
     editor = wait_for(lambda: (window_ids(env, "--onlyvisible", "--name", "^Editor$") or [None])[0],
@@ -188,7 +188,7 @@ def main():
 
     def icon_shown():
         wait_for(lambda: "Tavorin: Tray icon shown" in log(), 15, "the tray icon")
-        tray = window_ids(env, "--classname", "trayer")[0]
+        tray = window_ids(env, "--onlyvisible", "--class", "trayer")[0]
         x, y, w, h = geometry(env, tray)
         assert w > 0 and h > 0
         icon_shown.center = (x + w // 2, y + h // 2)
@@ -238,10 +238,19 @@ def main():
         wait_for(lambda: geometry(env, editor) == saved, 20, "the window back at %s" % (saved,))
     check("a screen reader applies a layout from its card", screen_reader_applies_layout)
 
+    def open_popup():
+        # Applying raises the layout's windows, which takes the focus from the popup and so
+        # closes it: let that happen first, then open it again.
+        try:
+            wait_for(lambda: popup_window(env) is None, 3, "the popup to close")
+        except AssertionError:
+            pass
+        run([TAVORIN], env)
+        wait_for(lambda: popup_window(env), 10, "the popup")
+
     def screen_reader_saves_new_layout():
-        if popup_window(env) is None:
-            run([TAVORIN], env)
-            wait_for(lambda: popup_window(env), 10, "the popup")
+        wait_for(lambda: "FINISHED APPLYING LAYOUT 'Desk'" in log(), 20, "the end of the run")
+        open_popup()
         access.press("Save Current Layout")
         wait_for(lambda: access.find(access.pyatspi.ROLE_PUSH_BUTTON, "Save Layout"), 10,
                  "the new layout sheet")
@@ -252,6 +261,8 @@ def main():
     check("a screen reader saves a new layout through the sheet", screen_reader_saves_new_layout)
 
     def quit_saves():
+        if popup_window(env) is None:
+            open_popup()
         access.press("Quit")
         tavorin.wait(timeout=15)
         assert tavorin.returncode == 0, tavorin.returncode
