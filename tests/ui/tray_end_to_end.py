@@ -224,6 +224,12 @@ def main():
         assert popup_window(env) is None, "the click on the icon opened the popup again"
     check("a click on the icon closes the open popup", icon_click_closes_open_popup)
 
+    def daemon_refused_while_tray_runs():
+        daemon = run([TAVORIN, "daemon"], env)
+        assert daemon.returncode == 1 and "already running" in daemon.stderr, daemon.stderr
+    check("tavorin daemon is refused while the tray application runs",
+          daemon_refused_while_tray_runs)
+
     access = Accessibility(env, tavorin.pid)
 
     def screen_reader_applies_layout():
@@ -269,6 +275,35 @@ def main():
         stored = open(os.path.join(env["XDG_CONFIG_HOME"], "tavorin", "preferences.json")).read()
         assert "Evening" in stored and "Desk" in stored
     check("Quit ends Tavorin with everything stored", quit_saves)
+
+    def tray_refused_while_daemon_runs():
+        daemon = start([TAVORIN, "daemon"], env, "daemon.log")
+        daemon_log = lambda: open(os.path.join(WORK, "daemon.log"), errors="replace").read()
+        wait_for(lambda: "Tavorin: Schedule manager initialized" in daemon_log(), 15, "the daemon")
+        tray = run([TAVORIN], env)
+        assert tray.returncode == 1 and "without an interface" in tray.stderr, tray.stderr
+        daemon.terminate()
+        daemon.wait(timeout=15)
+    check("the tray application is refused while tavorin daemon runs",
+          tray_refused_while_daemon_runs)
+
+    def no_tray_host():
+        for process in PROCESSES:
+            if process.args[0] == "trayer":
+                os.killpg(process.pid, signal.SIGTERM)
+                process.wait(timeout=5)
+        wait_for(lambda: not window_ids(env, "--onlyvisible", "--class", "trayer"), 5,
+                 "the tray host to go")
+        lonely = start([TAVORIN], env, "lonely.log")
+        lonely_log = lambda: open(os.path.join(WORK, "lonely.log"), errors="replace").read()
+        wait_for(lambda: "No system tray found" in lonely_log(), 15, "the missing tray noted")
+        second = run([TAVORIN], env)
+        assert second.returncode == 0, second.stderr
+        wait_for(lambda: popup_window(env), 10, "the popup")
+        lonely.terminate()
+        lonely.wait(timeout=15)
+        assert lonely.returncode == 0, lonely.returncode
+    check("without a tray host it runs on, and a second start opens the popup", no_tray_host)
 
 
 try:

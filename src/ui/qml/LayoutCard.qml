@@ -92,7 +92,17 @@ Rectangle {
             Accessible.role: Accessible.Button
             Accessible.name: card.isExpanded ? qsTr("Collapse %1").arg(card.name) : qsTr("Expand %1").arg(card.name)
             Accessible.onPressAction: card.toggleExpanded()
+            activeFocusOnTab: true
+            Keys.onSpacePressed: card.toggleExpanded()
             TapHandler { onTapped: card.toggleExpanded() }
+            Rectangle {
+                anchors.fill: parent
+                visible: header.activeFocus
+                color: "transparent"
+                radius: 10
+                border.width: 1
+                border.color: Theme.accentPurple
+            }
 
             RowLayout {
                 id: headerRow

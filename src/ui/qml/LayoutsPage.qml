@@ -296,6 +296,8 @@ Item {
                     }
                 }
                 // A keyboard and screen-reader route to the same action.
+                activeFocusOnTab: page.models.displays.hasCurrentProfile
+                Keys.onSpacePressed: renamePopover.openWith(page.models.displays.currentProfileName)
                 Accessible.role: Accessible.Button
                 Accessible.name: page.models.displays.hasCurrentProfile ? qsTr("Rename Profile") : ""
                 Accessible.onPressAction: if (page.models.displays.hasCurrentProfile) renamePopover.openWith(page.models.displays.currentProfileName)
