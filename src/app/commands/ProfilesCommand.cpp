@@ -57,7 +57,7 @@ QCoro::Task<int> listProfiles(CommandContext& context, bool json) {
         QJsonArray array;
         for (const DisplayProfile& profile : *profiles)
             array.append(profileJson(profile, layouts));
-        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(array).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     if (profiles->empty()) {
@@ -83,8 +83,8 @@ QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const
     if (!profile)
         co_return context.fail(problem);
     if (json) {
-        context.out() << QJsonDocument(profileJson(*profile, store.layouts()))
-                             .toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(
+            QJsonDocument(profileJson(*profile, store.layouts())).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     context.out() << "Saved profile '" << printable(profile->name) << "' ("

@@ -66,9 +66,10 @@ int list(CommandContext& context, bool json) {
                 {QStringLiteral("state"), stateOf(s)},
             });
         }
-        context.out() << QJsonDocument(QJsonObject{{QStringLiteral("enabled"), featureOn},
-                                                   {QStringLiteral("schedules"), array}})
-                             .toJson(QJsonDocument::Compact)
+        context.out() << jsonPrintable(
+                             QJsonDocument(QJsonObject{{QStringLiteral("enabled"), featureOn},
+                                                       {QStringLiteral("schedules"), array}})
+                                 .toJson(QJsonDocument::Compact))
                       << '\n';
         context.out().flush();
         return kExitSuccess;
