@@ -7,6 +7,7 @@
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11DisplayEvents.h"
+#include "platform/x11/X11DisplayKeeper.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
@@ -51,6 +52,8 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     x11->setLauncher(&launcher);
     Preferences preferences(Preferences::defaultFilePath());
     X11DisplayEvents displayEvents(x11->connection());
+    // A restarted X server: the services reconnect to it, and calls fail while it is gone.
+    X11DisplayKeeper displayKeeper(x11->connection());
     DbusNotifier notifier(bus);
     Daemon daemon(Daemon::Services{x11->platform(), &displayEvents, &notifier, &preferences,
                                    &SystemClock::instance()});
@@ -58,6 +61,7 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     triggers.attach();
 
     DaemonService service(daemon);
+    service.setDisplayCheck([&displayKeeper] { return displayKeeper.displayAvailable(); });
     for (const auto& [path, object] : {std::pair<QString, QObject*>{daemonObjectPath, &service},
                                        {triggersObjectPath, &triggers}}) {
         if (!bus.registerObject(path, object, QDBusConnection::ExportAllSlots))

@@ -130,6 +130,12 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& e
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
     connect(&expiry_, &QTimer::timeout, this, [this] { invalidate(); });
+    // A new server reuses window ids: nothing read from the old one may describe its windows.
+    connect(&connection_, &X11Connection::reconnected, this, [this] {
+        snapshot_.reset();
+        previous_.reset();
+        minimizeRequests_.clear();
+    });
 }
 
 const X11DesktopSnapshot& X11WindowSystem::snapshot() {
