@@ -9,6 +9,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +56,11 @@ std::vector<AppGroup> groupByApplication(const std::vector<WindowInfo>& windows)
 }
 
 QString integer(double value) {
-    return QString::number(static_cast<qint64>(std::trunc(value)));
+    // A record made in code may hold any frame: converting one beyond 64 bits would overflow.
+    const double whole = std::trunc(value);
+    if (!(std::abs(whole) < 9.2e18))
+        return QString::number(whole, 'g', QLocale::FloatingPointShortest);
+    return QString::number(static_cast<qint64>(whole));
 }
 
 QString frameText(const QRectF& frame) {

@@ -78,6 +78,19 @@ private Q_SLOTS:
         QVERIFY(b.log.containsPrefix("LayoutEngine: [P] Not placed: 'Main' of P is at (900,700)"));
     }
 
+    // A frame no reader accepts can still be handed over in code: logged and reported, with
+    // no conversion overflowing on the way.
+    void framesBeyondAnyIntegerAreReported() {
+        Bench b;
+        const qint32 pid = b.desktop.addApplication({.bundleId = "org.example.P", .name = "P"});
+        b.desktop.addWindow(
+            {.pid = pid, .title = QStringLiteral("Main"), .frame = QRectF(0, 0, 500, 400)});
+        const ApplySummary summary =
+            b.apply(layoutOf({saved("org.example.P", QRectF(1e308, -1e308, 1e300, 5e9))}));
+        QCOMPARE(summary.placed + summary.notPlaced, 1);
+        QVERIFY(b.log.contains("LayoutEngine:   Target:  (1e+308,-1e+308) 1e+300x5000000000"));
+    }
+
     // Sixteen applications without desktop entries: no launch, so no 10 s wait each.
     void unlaunchableApplicationsCostNoWait() {
         Bench b;
