@@ -165,6 +165,11 @@ QString DaemonService::ListProfiles() {
 }
 
 QString DaemonService::SaveProfile(const QString& name, const QString& layoutArgument) {
+    if (const auto problem = nameLengthProblem(name)) {
+        sendErrorReply(daemonErrorFailed,
+                       QStringLiteral("the profile's name is refused: ") + *problem);
+        return {};
+    }
     if (!requireDisplay())
         return {};
     std::optional<QUuid> layoutId;

@@ -108,6 +108,7 @@ struct Resident {
     QByteArray state() {
         const auto schedules = triggers->scheduleManager().schedules();
         return preferences->bytes(prefkeys::layouts).value_or("-") + '|' +
+               preferences->bytes(prefkeys::displayProfiles).value_or("-") + '|' +
                preferences->bytes(prefkeys::schedules).value_or("-") + '|' +
                encodeLayouts(daemon->appState().layouts()).bytes + '|' + encodeSchedules(schedules);
     }
@@ -187,6 +188,12 @@ private Q_SLOTS:
              "CaptureLayout",
              {"Desk", "../../etc/passwd"},
              "unknown icon '../../etc/passwd'"},
+            // SaveProfile
+            {"profile: name of 300 characters",
+             false,
+             "SaveProfile",
+             {QString(300, u'n'), QString()},
+             "a name holds at most 256 characters"},
             // ImportLayouts and AddLayout
             {"import: frame beyond 16 bits", false, "ImportLayouts",
              layout([](Layout& l) { l.windows[0].frame = QRectF(40000, 40000, 70000, 70000); }),

@@ -2,6 +2,7 @@
 
 #include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
+#include "model/FieldRules.h"
 #include "support/UuidText.h"
 
 #include <QJsonArray>
@@ -77,6 +78,8 @@ QCoro::Task<int> listProfiles(CommandContext& context, bool json) {
 
 QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const QString& layout,
                              bool json) {
+    if (const auto tooLong = nameLengthProblem(name))
+        co_return context.failUsage(*tooLong);
     StoreAccess& store = context.store();
     QString problem;
     const std::optional<DisplayProfile> profile = store.saveProfile(name, layout, &problem);
