@@ -123,11 +123,19 @@ bool XHarness::startServer(const QString& display) {
 }
 
 bool XHarness::restartServer() {
+    stopServer();
+    return startServerAgain();
+}
+
+void XHarness::stopServer() {
     windowManager_.reset();
     if (connection_)
         xcb_disconnect(connection_);
     connection_ = nullptr;
     server_->stop(); // SIGTERM first: the server removes its lock and socket
+}
+
+bool XHarness::startServerAgain() {
     if (!startServer(display_))
         return false;
     if (!options_.windowManager.isEmpty())

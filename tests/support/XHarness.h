@@ -64,8 +64,10 @@ public:
     // Ends the X server, as if it crashed.
     void killServer();
     // Ends the server and starts a new one on the same display (and the window manager again,
-    // if there was one), as when a session's X server restarts.
+    // if there was one), as when a session's X server restarts; or the two halves of it.
     bool restartServer();
+    void stopServer();
+    bool startServerAgain();
 
     // Sets a RandR monitor with `xrandr --setmonitor`; `output` "none" gives a monitor without
     // outputs. A name starting with "*" makes it primary.

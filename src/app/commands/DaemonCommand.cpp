@@ -59,6 +59,11 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
                                    &SystemClock::instance()});
     DaemonTriggers triggers(daemon, &x11->hotkeys(), preferences);
     triggers.attach();
+    // Combinations stored while the display was gone are taken once it is back.
+    QObject::connect(&x11->connection(), &X11Connection::reconnected, &daemon, [&daemon] {
+        if (daemon.hooks().registerHotkeys)
+            daemon.hooks().registerHotkeys();
+    });
 
     DaemonService service(daemon);
     service.setDisplayCheck([&displayKeeper] { return displayKeeper.displayAvailable(); });
