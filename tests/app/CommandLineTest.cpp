@@ -302,6 +302,43 @@ private Q_SLOTS:
         QCOMPARE(storedBytes(), before);
     }
 
+    // A stored file someone crafted gets the same rules as an import: reported, never shown as
+    // a list and never written over.
+    void hostileStoredDocumentsAreReportedAndKept_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QByteArray layouts = encodeLayouts({makeLayout(QStringLiteral("X"), {"A"})}).bytes;
+        QTest::newRow("layout frame beyond 16 bits")
+            << QString(prefkeys::layouts)
+            << QByteArray(layouts).replace("[[0,0],[800,600]]", "[[40000,40000],[70000,70000]]")
+            << QStringList{"layouts"} << QStringLiteral("is no frame a window can have");
+        QTest::newRow("layout name of 300 characters")
+            << QString(prefkeys::layouts)
+            << QByteArray(layouts).replace("\"name\":\"X\"",
+                                           "\"name\":\"" + QByteArray(300, 'n') + "\"")
+            << QStringList{"layouts"} << QStringLiteral("a name holds at most 256 characters");
+        const QByteArray schedule =
+            R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","layoutId":"0E984725-C51C-4BF4-9960-E1C80E27ABA0","enabled":true,"name":"S","startHour":-9000000000000000000,"startMinute":0,"endHour":17,"endMinute":0,"daysOfWeek":[true,true,true,true,true,true,true]}])";
+        QTest::newRow("schedule hour of -9e18")
+            << QString(prefkeys::schedules) << schedule << QStringList{"schedules"}
+            << QStringLiteral("is outside 0 to 23");
+    }
+    void hostileStoredDocumentsAreReportedAndKept() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        QVERIFY(Preferences(prefsPath()).setBytes(key, stored));
+        const Run run = tavorin(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: the stored").arg(args.first())),
+                 qPrintable(run.err.left(300)));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err.left(300)));
+        QCOMPARE(Preferences(prefsPath()).bytes(key), std::optional<QByteArray>(stored));
+    }
+
     // Layouts name the user's windows: an exported file is the user's alone, whatever the
     // umask says.
     void exportedFileIsPrivate() {
