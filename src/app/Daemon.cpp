@@ -1,5 +1,6 @@
 #include "app/Daemon.h"
 
+#include "app/LaunchSetting.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
@@ -26,6 +27,7 @@ void Daemon::start() {
 
     appState_ = std::make_unique<AppState>(*services_.preferences, *services_.clock);
     engine_ = std::make_unique<LayoutEngine>(services_.platform, appState_.get(), *services_.clock);
+    followLaunchSetting(*engine_, *services_.preferences);
     permissions_ = std::make_unique<PermissionsManager>(services_.platform);
     displays_ = std::make_unique<DisplayProfileManager>(DisplayProfileManager::Services{
         *services_.preferences,

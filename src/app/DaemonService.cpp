@@ -5,6 +5,7 @@
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "model/DisplayProfileJson.h"
+#include "model/FieldRules.h"
 #include "model/LayoutJson.h"
 #include "store/AppState.h"
 #include "support/UuidText.h"
@@ -18,11 +19,19 @@ namespace tavorin {
 
 namespace {
 
-// Replies to a call once a layout application has finished.
+// Replies to a call once a layout application has finished: a failure when a window was
+// asked to move and did not.
 QCoro::Task<> applyThenReply(LayoutEngine& engine, Layout layout, QDBusConnection bus,
-                             QDBusMessage reply) {
-    co_await engine.applyLayout(std::move(layout), true);
-    bus.send(reply);
+                             QDBusMessage call) {
+    ApplySummary summary;
+    co_await engine.applyLayout(std::move(layout), true, &summary);
+    if (summary.notPlaced == 0)
+        bus.send(call.createReply());
+    else
+        bus.send(call.createErrorReply(
+            daemonErrorFailed, QStringLiteral("%1 window(s) not placed: %2")
+                                   .arg(summary.notPlaced)
+                                   .arg(summary.notPlacedReasons.join(QStringLiteral("; ")))));
 }
 
 } // namespace
@@ -48,6 +57,15 @@ void DaemonService::registerTypes() {
 
 DaemonService::DaemonService(Daemon& daemon, QObject* parent) : QObject(parent), daemon_(daemon) {
     registerTypes();
+}
+
+bool DaemonService::requireDisplay() {
+    if (!displayAvailable_ || displayAvailable_())
+        return true;
+    sendErrorReply(daemonErrorFailed,
+                   QStringLiteral("the display is gone (the X server stopped); trying to "
+                                  "reconnect"));
+    return false;
 }
 
 void DaemonService::storeLayouts() {
@@ -99,6 +117,18 @@ QString DaemonService::AddLayout(const QString& document) {
 }
 
 QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
+    // The same rules as the command line's: callers on the bus are no more trusted.
+    if (const auto problem = newNameProblem(name)) {
+        sendErrorReply(daemonErrorFailed,
+                       QStringLiteral("the layout's name is refused: ") + *problem);
+        return {};
+    }
+    if (const auto problem = iconProblem(icon)) {
+        sendErrorReply(daemonErrorFailed, *problem);
+        return {};
+    }
+    if (!requireDisplay())
+        return {};
     LayoutEngine& engine = daemon_.engine();
     const std::optional<Layout> layout = engine.captureCurrentLayout(name, icon);
     if (!layout) {
@@ -119,8 +149,10 @@ void DaemonService::ApplyLayout(const QString& layoutArgument) {
         sendErrorReply(daemonErrorNotFound, problem);
         return;
     }
+    if (!requireDisplay())
+        return;
     setDelayedReply(true);
-    applyThenReply(daemon_.engine(), std::move(*layout), connection(), message().createReply());
+    applyThenReply(daemon_.engine(), std::move(*layout), connection(), message());
 }
 
 QString DaemonService::ListProfiles() {
@@ -133,6 +165,13 @@ QString DaemonService::ListProfiles() {
 }
 
 QString DaemonService::SaveProfile(const QString& name, const QString& layoutArgument) {
+    if (const auto problem = nameLengthProblem(name)) {
+        sendErrorReply(daemonErrorFailed,
+                       QStringLiteral("the profile's name is refused: ") + *problem);
+        return {};
+    }
+    if (!requireDisplay())
+        return {};
     std::optional<QUuid> layoutId;
     if (!layoutArgument.isEmpty()) {
         QString problem;

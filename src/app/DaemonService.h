@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace tavorin {
 
 class Daemon;
@@ -36,6 +38,12 @@ public:
     // Registers the D-Bus types this interface uses; call before the first call or reply.
     static void registerTypes();
 
+    // Whether the display can be reached now. While it cannot (the X server restarted and is
+    // not back yet), calls that act on windows fail instead of reporting work not done.
+    void setDisplayCheck(std::function<bool()> displayAvailable) {
+        displayAvailable_ = std::move(displayAvailable);
+    }
+
 public Q_SLOTS:
     QList<tavorin::LayoutSummary> ListLayouts();
     QString ExportLayouts();
@@ -57,8 +65,11 @@ public Q_SLOTS:
 
 private:
     void storeLayouts();
+    // Replies with a failure and returns false when the display is gone.
+    bool requireDisplay();
 
     Daemon& daemon_;
+    std::function<bool()> displayAvailable_;
 };
 
 QDBusArgument& operator<<(QDBusArgument& argument, const LayoutSummary& summary);

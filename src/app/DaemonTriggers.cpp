@@ -7,6 +7,7 @@
 #include "platform/HotkeyService.h"
 #include "store/AppState.h"
 #include "support/Clock.h"
+#include "support/UuidText.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/KeyCombination.h"
 #include "triggers/LayoutAccess.h"
@@ -68,8 +69,14 @@ int DaemonTriggers::SetHotkey(const QString& layoutId, qulonglong modifierFlags,
         refuse(daemonErrorNotFound, QStringLiteral("no layout with id '%1'").arg(layoutId));
         return 0;
     }
-    if (keyCode > 0xFFFF || (modifierFlags & modifierFlag::recordable) == 0) {
-        refuse(daemonErrorFailed, QStringLiteral("not a key combination"));
+    if (keyCode > 0xFFFF) {
+        refuse(daemonErrorFailed, QStringLiteral("not a key combination: key code %1 is no key "
+                                                 "of a keyboard")
+                                      .arg(keyCode));
+        return 0;
+    }
+    if (const auto problem = combinationProblem(modifierFlags, quint16(keyCode))) {
+        refuse(daemonErrorFailed, QStringLiteral("not a key combination: ") + *problem);
         return 0;
     }
     const quint64 modifiers = modifierFlags & modifierFlag::recordable;
@@ -114,12 +121,33 @@ void DaemonTriggers::SetSchedulesEnabled(bool enabled) {
 
 void DaemonTriggers::AddSchedule(const QString& document) {
     const SchedulesDecoding decoded = decodeSchedules(document.toUtf8());
-    if (!decoded.ok || decoded.schedules.size() != 1) {
+    if (!decoded.ok) {
         refuse(daemonErrorFailed, QStringLiteral("not a schedule - ") + decoded.error);
         return;
     }
+    if (decoded.schedules.size() != 1) {
+        refuse(daemonErrorFailed,
+               QStringLiteral("not a schedule - the array must hold exactly one schedule, it "
+                              "holds %1")
+                   .arg(decoded.schedules.size()));
+        return;
+    }
+    const LayoutSchedule& schedule = decoded.schedules.front();
     ScheduleManager& manager = scheduleManager();
-    manager.addSchedule(decoded.schedules.front());
+    if (schedule.id.isNull() || std::ranges::any_of(manager.schedules(), [&](const auto& s) {
+            return s.id == schedule.id;
+        })) {
+        refuse(daemonErrorFailed, QStringLiteral("not a schedule - a schedule with id '%1' "
+                                                 "exists already")
+                                      .arg(uuidText(schedule.id)));
+        return;
+    }
+    if (!daemon_.appState().layoutWithId(schedule.layoutId)) {
+        refuse(daemonErrorNotFound,
+               QStringLiteral("no layout with id '%1'").arg(uuidText(schedule.layoutId)));
+        return;
+    }
+    manager.addSchedule(schedule);
     manager.saveSchedules();
 }
 

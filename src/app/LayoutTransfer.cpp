@@ -7,6 +7,12 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tavorin {
 
 namespace {
@@ -44,10 +50,11 @@ TransferOutcome exportLayoutsToFile(const LayoutDocuments& store, const QString&
         return {false, QStringLiteral("Failed to encode layouts for export.")};
     const qsizetype count = store.layoutCount();
 
-    // Written as a whole: a failure leaves any earlier file at that path as it was.
+    // Written as a whole: a failure leaves any earlier file at that path as it was. Layouts
+    // name the user's windows, so the file is the user's alone, as the store is.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size() ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 ||
+        file.write(*document) != document->size() || !file.commit()) {
         return {false, QStringLiteral("Failed to save file: ") + file.errorString()};
     }
     logLine(QStringLiteral("%1: Exported %2 layouts to %3").arg(logComponent).arg(count).arg(path));
@@ -59,9 +66,22 @@ TransferOutcome exportLayoutsToFile(const LayoutDocuments& store, const QString&
 TransferOutcome importLayoutsFromFile(const LayoutDocuments& store, const QString& path,
                                       const QString& logComponent) {
     const QString failed = QStringLiteral("Failed to import: ");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting (a pipe with no writer would block the open itself) and refused
+    // unless it is a regular file: devices and pipes never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {false, failed + QString::fromLocal8Bit(std::strerror(errno))};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {false, failed + QStringLiteral("not a regular file")};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {false, failed + file.errorString()};
+    }
     // Read at most one byte more than any layouts document may hold, so that a huge file or an
     // endless one (a device, a pipe) is refused without being read whole.
     const QByteArray content = file.read(maxLayoutsDocumentBytes + 1);

@@ -6,6 +6,7 @@
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11DisplayEvents.h"
+#include "platform/x11/X11DisplayKeeper.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
@@ -51,13 +52,21 @@ QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& e
     x11_->setLauncher(launcher_.get());
     preferences_ = std::make_unique<Preferences>(Preferences::defaultFilePath());
     displayEvents_ = std::make_unique<X11DisplayEvents>(x11_->connection());
+    // A restarted X server: the services reconnect to it, and calls fail while it is gone.
+    displayKeeper_ = std::make_unique<X11DisplayKeeper>(x11_->connection());
     notifier_ = std::make_unique<DbusNotifier>(bus_);
     daemon_ = std::make_unique<Daemon>(Daemon::Services{x11_->platform(), displayEvents_.get(),
                                                         notifier_.get(), preferences_.get(),
                                                         &SystemClock::instance()});
     triggers_ = std::make_unique<DaemonTriggers>(*daemon_, &x11_->hotkeys(), *preferences_);
     triggers_->attach();
+    // Combinations stored while the display was gone are taken once it is back.
+    QObject::connect(&x11_->connection(), &X11Connection::reconnected, daemon_.get(), [this] {
+        if (daemon_->hooks().registerHotkeys)
+            daemon_->hooks().registerHotkeys();
+    });
     service_ = std::make_unique<DaemonService>(*daemon_);
+    service_->setDisplayCheck([this] { return displayKeeper_->displayAvailable(); });
 
     std::vector<std::pair<QString, QObject*>> objects{{daemonObjectPath, service_.get()},
                                                       {triggersObjectPath, triggers_.get()}};

@@ -19,6 +19,7 @@ class DbusNotifier;
 class Preferences;
 class X11AppLauncher;
 class X11DisplayEvents;
+class X11DisplayKeeper;
 class X11Platform;
 
 class ResidentSession {
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<X11AppLauncher> launcher_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<X11DisplayEvents> displayEvents_;
+    std::unique_ptr<X11DisplayKeeper> displayKeeper_;
     std::unique_ptr<DbusNotifier> notifier_;
     std::unique_ptr<Daemon> daemon_;
     std::unique_ptr<DaemonTriggers> triggers_;

@@ -9,6 +9,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +56,11 @@ std::vector<AppGroup> groupByApplication(const std::vector<WindowInfo>& windows)
 }
 
 QString integer(double value) {
-    return QString::number(static_cast<qint64>(std::trunc(value)));
+    // A record made in code may hold any frame: converting one beyond 64 bits would overflow.
+    const double whole = std::trunc(value);
+    if (!(std::abs(whole) < 9.2e18))
+        return QString::number(whole, 'g', QLocale::FloatingPointShortest);
+    return QString::number(static_cast<qint64>(whole));
 }
 
 QString frameText(const QRectF& frame) {
@@ -128,15 +133,28 @@ QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySum
         }
     }
 
-    // Launch what is missing and give each launched application time to show a window.
-    if (launchApps && !notRunning.empty()) {
+    // Launch what is missing and give each launched application time to show a window. One
+    // that could not be launched has nothing to wait for.
+    const bool launching = launchApps && (!launchAllowed_ || launchAllowed_());
+    if (launchApps && !launching && !notRunning.empty())
+        logLine(prefix + QStringLiteral("Launching apps on restore is switched off - ") +
+                QString::number(notRunning.size()) + QStringLiteral(" apps not launched"));
+    if (launching && !notRunning.empty()) {
         logLine(prefix + QStringLiteral("Launching ") + QString::number(notRunning.size()) +
                 QStringLiteral(" apps..."));
-        for (const AppGroup* app : notRunning)
-            co_await launchApp(app->bundleId);
-        co_await wait(afterLaunchWait);
-        for (const AppGroup* app : notRunning)
-            co_await waitForAppWindow(app->bundleId, app->name, launchedWindowTimeout);
+        std::vector<const AppGroup*> launched;
+        for (const AppGroup* app : notRunning) {
+            if (co_await startApp(app->bundleId))
+                launched.push_back(app);
+            else
+                logLine(prefix + app->name +
+                        QStringLiteral(" was not launched - not waiting for its window"));
+        }
+        if (!launched.empty()) {
+            co_await wait(afterLaunchWait);
+            for (const AppGroup* app : launched)
+                co_await waitForAppWindow(app->bundleId, app->name, launchedWindowTimeout);
+        }
     }
 
     logLine(prefix + QStringLiteral("Unhiding all apps..."));
@@ -178,11 +196,16 @@ QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySum
 
     std::vector<WindowInfo> retry;
     auto placeAndCount = [&](WindowInfo saved, WindowId window) -> QCoro::Task<> {
-        const Placement placement = co_await placeWindow(std::move(saved), window);
-        if (placement == Placement::AlreadyCorrect)
+        QString reason;
+        const Placement placement = co_await placeWindow(std::move(saved), window, &reason);
+        if (placement == Placement::AlreadyCorrect) {
             ++counts.alreadyCorrect;
-        else
+        } else if (placement == Placement::NotPlaced) {
+            ++counts.notPlaced;
+            counts.notPlacedReasons << reason;
+        } else {
             ++counts.placed;
+        }
     };
 
     for (const AppGroup* app : placementOrder) {
@@ -279,7 +302,8 @@ QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
     co_await placeWindow(std::move(saved), window);
 }
 
-QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved, WindowId window) {
+QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved, WindowId window,
+                                                               QString* notPlacedReason) {
     const QString tag = appTag(saved.appName);
     const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
     const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
@@ -317,21 +341,49 @@ QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved,
         co_await wait(afterRestoreWait);
     }
     // A frame that cannot be expressed as a window geometry is not written.
-    if (isFinite(target))
+    const bool writable = isFinite(target);
+    if (writable)
         co_await platform_.windows->setWindowFrame(window, target);
+    // Only a frame read back where it was asked to be counts: without a window manager, or
+    // with one that died or refused, nothing moves although every request was sent.
+    const WindowRead<QPointF> landedAt = platform_.windows->windowPosition(window);
+    const WindowRead<QSizeF> landedSize = platform_.windows->windowSize(window);
+    const bool readBack = landedAt.ok() && landedSize.ok();
+    const QRectF landed = readBack ? QRectF(*landedAt.value, *landedSize.value) : QRectF();
+    const bool landedOnTarget = writable && readBack &&
+                                std::abs(landed.x() - target.x()) <= positionTolerance &&
+                                std::abs(landed.y() - target.y()) <= positionTolerance &&
+                                std::abs(landed.width() - target.width()) <= positionTolerance &&
+                                std::abs(landed.height() - target.height()) <= positionTolerance;
     if (!saved.isMinimized)
         platform_.windows->raiseWindow(window);
     else
         platform_.windows->setWindowMinimized(window, true);
-    co_return Placement::Placed;
+    if (landedOnTarget)
+        co_return Placement::Placed;
+    const QString described =
+        u'\'' + titleOrUntitled(saved) + QStringLiteral("' of ") + saved.appName;
+    const QString reason =
+        !writable   ? described + QStringLiteral(" has a saved frame no window can have")
+        : !readBack ? described + QStringLiteral(" could not be read back (the window is gone)")
+                    : described + QStringLiteral(" is at ") + frameText(landed) +
+                          QStringLiteral(", not at ") + frameText(target);
+    logLine(tag + QStringLiteral("Not placed: ") + reason);
+    if (notPlacedReason)
+        *notPlacedReason = reason;
+    co_return Placement::NotPlaced;
 }
 
 QCoro::Task<> LayoutEngine::launchApp(QString bundleId) {
+    co_await startApp(std::move(bundleId));
+}
+
+QCoro::Task<bool> LayoutEngine::startApp(QString bundleId) {
     const std::optional<QString> location =
         platform_.launcher ? platform_.launcher->applicationLocation(bundleId) : std::nullopt;
     if (!location) {
         logLine(prefix + QStringLiteral("Could not find app URL for ") + bundleId);
-        co_return;
+        co_return false;
     }
     const std::optional<QString> error = co_await platform_.launcher->launch(*location);
     if (!error)
@@ -339,6 +391,7 @@ QCoro::Task<> LayoutEngine::launchApp(QString bundleId) {
     else
         logLine(prefix + QStringLiteral("Failed to launch ") + bundleId + QStringLiteral(" - ") +
                 *error);
+    co_return !error;
 }
 
 QCoro::Task<bool> LayoutEngine::waitForAppWindow(QString bundleId, QString appName,

@@ -8,7 +8,9 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -19,9 +21,11 @@ class Clock;
 
 // What one run of applyLayout did with the saved windows it acted on.
 struct ApplySummary {
-    int placed = 0;         // written to their saved frame and state
-    int alreadyCorrect = 0; // left alone: already where and as they were saved
-    int notFound = 0;       // no live window to put there, even after the retry
+    int placed = 0;               // written to their saved frame and state
+    int alreadyCorrect = 0;       // left alone: already where and as they were saved
+    int notFound = 0;             // no live window to put there, even after the retry
+    int notPlaced = 0;            // written to, but not read back where it was asked to be
+    QStringList notPlacedReasons; // one per window not placed: which window, and why
 };
 
 class LayoutEngine : public QObject {
@@ -53,6 +57,12 @@ public:
     QCoro::Task<> launchApp(QString bundleId);
     QCoro::Task<bool> waitForAppWindow(QString bundleId, QString appName, double timeoutSeconds);
 
+    // Whether applications that are not running may be launched: the settings page's switch.
+    // Every trigger's run asks it; by default launching is allowed.
+    void setLaunchSetting(std::function<bool()> launchAllowed) {
+        launchAllowed_ = std::move(launchAllowed);
+    }
+
     bool isApplyingLayout() const { return isApplyingLayout_; }
     const std::optional<QString>& applyingLayoutName() const { return applyingLayoutName_; }
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -71,8 +81,11 @@ Q_SIGNALS:
     void lastErrorChanged();
 
 private:
-    enum class Placement { Placed, AlreadyCorrect };
-    QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window);
+    enum class Placement { Placed, AlreadyCorrect, NotPlaced };
+    QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window,
+                                       QString* notPlacedReason = nullptr);
+    // launchApp's work: whether the launcher started the application.
+    QCoro::Task<bool> startApp(QString bundleId);
     QCoro::Task<> wait(double seconds);
     std::optional<RunningApplication> firstRunningApplication(const QString& bundleId);
 
@@ -88,6 +101,7 @@ private:
     std::optional<QString> lastError_;
     double waitScale_ = 1.0;
     double fixedWaitSeconds_ = 0;
+    std::function<bool()> launchAllowed_;
 };
 
 } // namespace tavorin

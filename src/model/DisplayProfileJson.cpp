@@ -1,5 +1,6 @@
 #include "model/DisplayProfileJson.h"
 
+#include "model/FieldRules.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -46,6 +47,8 @@ DisplayProfile readProfile(const JsonReader& r) {
         return p;
     p.id = r.required<QUuid>("id"_L1);
     p.name = r.required<QString>("name"_L1);
+    if (const auto problem = nameLengthProblem(p.name); problem && !r.failed())
+        r.at("name"_L1).fail(*problem);
     p.fingerprint = readFingerprint(r.requiredObject("fingerprint"_L1));
     p.defaultLayoutId = r.optional<QUuid>("defaultLayoutId"_L1);
     p.isAutoApplyEnabled = r.required<bool>("isAutoApplyEnabled"_L1);

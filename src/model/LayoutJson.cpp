@@ -1,5 +1,6 @@
 #include "model/LayoutJson.h"
 
+#include "model/FieldRules.h"
 #include "model/JsonReader.h"
 #include "model/JsonTextWriter.h"
 #include "model/JsonWriter.h"
@@ -51,6 +52,8 @@ WindowInfo readWindow(const JsonReader& r) {
     w.appName = r.required<QString>("appName"_L1);
     w.windowTitle = r.optional<QString>("windowTitle"_L1);
     w.frame = r.required<QRectF>("frame"_L1);
+    if (const auto problem = frameProblem(w.frame); problem && !r.failed())
+        r.at("frame"_L1).fail(*problem);
     w.displayId = r.required<quint32>("displayId"_L1);
     w.windowIndex = r.required<qint64>("windowIndex"_L1);
     w.zIndex = r.required<qint64>("zIndex"_L1);
@@ -65,6 +68,8 @@ Layout readLayout(const JsonReader& r) {
         return l;
     l.id = r.required<QUuid>("id"_L1);
     l.name = r.required<QString>("name"_L1);
+    if (const auto problem = nameLengthProblem(l.name); problem && !r.failed())
+        r.at("name"_L1).fail(*problem);
     l.icon = r.required<QString>("icon"_L1);
     l.hotkey = r.optional<QString>("hotkey"_L1);
     l.hotkeyModifiers = r.optional<quint64>("hotkeyModifiers"_L1);

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+
 namespace tavorin {
 
 bool LayoutSchedule::isActiveAt(const QDateTime& when) const {
@@ -18,6 +21,13 @@ bool LayoutSchedule::isActiveAt(const QDateTime& when) const {
     if (dayIndex >= daysOfWeek.size() || !daysOfWeek[dayIndex])
         return false;
 
+    // No reader accepts values outside the day, but a record made in code may hold any: those
+    // compare as minutes, as they are, unless so large that the minute arithmetic would
+    // overflow; such a window never opens.
+    constexpr qint64 bound = 1'000'000;
+    if (std::ranges::any_of(std::array{startHour, startMinute, endHour, endMinute},
+                            [](qint64 v) { return v < -bound || v > bound; }))
+        return false;
     const qint64 now = qint64(time.hour()) * 60 + time.minute();
     const qint64 start = startHour * 60 + startMinute;
     const qint64 end = endHour * 60 + endMinute;

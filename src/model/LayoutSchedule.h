@@ -17,12 +17,12 @@ struct LayoutSchedule {
     QUuid layoutId; // not checked against the layout store
     bool enabled = true;
     QString name;
-    // Hours 0-23 and minutes 0-59 by intent; stored values are not range-checked.
+    // Hours 0-23 and minutes 0-59 (scheduleProblem in FieldRules.h checks every way in).
     qint64 startHour = 0;
     qint64 startMinute = 0;
     qint64 endHour = 0;
     qint64 endMinute = 0;
-    // Index 0 is Monday, 6 is Sunday; a shorter list leaves the missing days unselected.
+    // Index 0 is Monday, 6 is Sunday.
     std::vector<bool> daysOfWeek = std::vector<bool>(7, false);
 
     // Whether the window holds `when` in local time. The day tested is always the day of

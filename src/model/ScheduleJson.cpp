@@ -1,5 +1,6 @@
 #include "model/ScheduleJson.h"
 
+#include "model/FieldRules.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -24,6 +25,8 @@ LayoutSchedule readSchedule(const JsonReader& object) {
     s.endHour = object.required<qint64>(QLatin1StringView("endHour"));
     s.endMinute = object.required<qint64>(QLatin1StringView("endMinute"));
     s.daysOfWeek = object.requiredArray(QLatin1StringView("daysOfWeek")).list<bool>("day");
+    if (const auto problem = scheduleProblem(s); problem && !object.failed())
+        object.fail(*problem);
     return s;
 }
 

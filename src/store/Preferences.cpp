@@ -142,7 +142,7 @@ bool makePrivateDirectory(const QString& path, QString* error) {
 
 Fd lockBeside(const QString& filePath, QString* error) {
     Fd fd(::open(nativePath(filePath + QStringLiteral(".lock")).constData(),
-                 O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); // never another file
     if (!fd.valid()) {
         *error = QStringLiteral("cannot open the lock file - ") + errnoText(errno);
         return {};

@@ -1,5 +1,7 @@
 #include "support/Log.h"
 
+#include "support/PrintableText.h"
+
 #include <cstdio>
 
 namespace tavorin {
@@ -9,7 +11,10 @@ LogSink& LogSink::instance() {
     return sink;
 }
 
-void LogSink::write(const QString& line) {
+void LogSink::write(const QString& text) {
+    // Lines carry names and titles from outside: one with a newline must not forge a second
+    // line, nor an escape sequence reach the terminal or the journal.
+    const QString line = escapedForLog(text);
     std::vector<Listener> listeners;
     bool echo;
     {
@@ -51,7 +56,9 @@ bool LogSink::echoesToStandardError() const {
     return echo_;
 }
 
-void logLine(const QString& line) { LogSink::instance().write(line); }
+void logLine(const QString& line) {
+    LogSink::instance().write(line);
+}
 
 LogCapture::LogCapture() {
     token_ = LogSink::instance().addListener([this](const QString& line) {
@@ -60,14 +67,18 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { LogSink::instance().removeListener(token_); }
+LogCapture::~LogCapture() {
+    LogSink::instance().removeListener(token_);
+}
 
 QStringList LogCapture::lines() const {
     std::lock_guard lock(mutex_);
     return lines_;
 }
 
-bool LogCapture::contains(const QString& line) const { return indexOf(line) >= 0; }
+bool LogCapture::contains(const QString& line) const {
+    return indexOf(line) >= 0;
+}
 
 bool LogCapture::containsPrefix(const QString& prefix) const {
     std::lock_guard lock(mutex_);

@@ -17,7 +17,7 @@ public:
 
     static LogSink& instance();
 
-    void write(const QString& line);
+    void write(const QString& text);
 
     int addListener(Listener listener);
     void removeListener(int token);
@@ -35,7 +35,8 @@ private:
     bool echo_ = true;
 };
 
-// Writes one log line, exactly as given.
+// Writes one log line as given, with its control characters, bidirectional controls and line
+// separators escaped (escapedForLog).
 void logLine(const QString& line);
 
 // Calls `react` for every line written while it lives.

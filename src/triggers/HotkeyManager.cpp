@@ -53,6 +53,13 @@ std::optional<qint32> HotkeyManager::registerHotkey(const Layout& layout) {
 std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) {
     if (!layout.hotkeyKeyCode || !layout.hotkeyModifiers)
         return std::nullopt;
+    // A stored file may hold what no way in accepts any more (Shift with a letter takes the
+    // capitals from every window): such a combination is not taken.
+    if (const auto problem = combinationProblem(*layout.hotkeyModifiers, *layout.hotkeyKeyCode)) {
+        logLine(QStringLiteral("HotkeyManager: Refused hotkey for '") + layout.name +
+                QStringLiteral("' - ") + *problem);
+        return HotkeyService::invalidCombination;
+    }
     const quint16 mask = carbonModifiers(*layout.hotkeyModifiers);
     const quint32 id = nextHotkeyID_;
     // The identifier is consumed and mapped before the attempt, and stays so if it fails.

@@ -21,6 +21,7 @@ void HotkeyRecorder::setCurrentHotkey(std::optional<QString> hotkey) {
 }
 
 void HotkeyRecorder::mouseDown() {
+    setRefusal({});
     setRecording(true);
     updateDisplay();
 }
@@ -41,10 +42,13 @@ bool HotkeyRecorder::keyDown(quint64 modifierFlags, quint16 keyCode) {
     if (isModifierKey(keyCode))
         return true;
     const quint64 modifiers = modifierFlags & modifierFlag::recordable;
-    if (modifiers == 0) {
+    if (const auto problem = combinationProblem(modifiers, keyCode)) {
+        // Recording goes on: the user may still press an acceptable combination.
+        setRefusal(*problem);
         beep_();
         return true;
     }
+    setRefusal({});
     // The text stays as it is until the host hands back the stored combination.
     setRecording(false);
     if (onRecorded_)
@@ -56,6 +60,13 @@ bool HotkeyRecorder::keyDown(quint64 modifierFlags, quint16 keyCode) {
 void HotkeyRecorder::focusLost() {
     setRecording(false);
     updateDisplay();
+}
+
+void HotkeyRecorder::setRefusal(QString refusal) {
+    if (refusal_ == refusal)
+        return;
+    refusal_ = std::move(refusal);
+    Q_EMIT refusalChanged();
 }
 
 void HotkeyRecorder::setRecording(bool recording) {

@@ -16,6 +16,7 @@ class HotkeyRecorder : public QObject {
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool textIsPlaceholder READ textIsPlaceholder NOTIFY textChanged)
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 
 public:
     using RecordedCallback = std::function<void(quint64 modifierFlags, quint16 keyCode)>;
@@ -25,7 +26,8 @@ public:
     // function and their right-hand twins): pressing them never ends recording.
     static bool isModifierKey(quint16 keyCode);
 
-    // `beep` sounds when a key is pressed without any modifier; by default the system bell.
+    // `beep` sounds when a combination cannot be taken (a key without any modifier, Shift
+    // alone with a typing key); by default the system bell.
     explicit HotkeyRecorder(Beep beep = {}, QObject* parent = nullptr);
 
     // The host's update: the combination stored for the layout, shown while idle.
@@ -36,6 +38,8 @@ public:
     bool isRecording() const { return isRecording_; }
     QString text() const { return text_; }
     bool textIsPlaceholder() const { return textIsPlaceholder_; }
+    // Why the last combination pressed was not taken (empty when it was, or none was refused).
+    QString refusal() const { return refusal_; }
 
     // A click on the control starts recording.
     Q_INVOKABLE void mouseDown();
@@ -50,6 +54,7 @@ public:
 Q_SIGNALS:
     void isRecordingChanged();
     void textChanged();
+    void refusalChanged();
     // Emitted with the callback, for hosts in QML.
     void hotkeyRecorded(quint64 modifierFlags, quint16 keyCode);
 
@@ -57,6 +62,7 @@ private:
     void setRecording(bool recording);
     void setText(QString text, bool placeholder);
     void updateDisplay();
+    void setRefusal(QString refusal);
 
     Beep beep_;
     RecordedCallback onRecorded_;
@@ -64,6 +70,7 @@ private:
     bool isRecording_ = false;
     QString text_;
     bool textIsPlaceholder_ = true;
+    QString refusal_;
 };
 
 // The desktop's bell (the X bell under X11); silent where no graphical session exists.

@@ -1,7 +1,11 @@
 #include "triggers/KeyCombination.h"
 
+#include "platform/VirtualKeys.h"
+
 #include <QHash>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace tavorin {
 
@@ -97,6 +101,26 @@ QString hotkeyDisplayString(quint64 modifierFlags, quint16 keyCode) {
     if (const auto it = names.find(keyCode); it != names.end())
         text += it->second;
     return text;
+}
+
+std::optional<QString> combinationProblem(quint64 modifierFlags, quint16 keyCode) {
+    // Codes 54 to 63 are the modifier keys themselves.
+    if ((keyCode >= 54 && keyCode <= 63) || !keysymForVirtualKey(keyCode))
+        return QStringLiteral("key code %1 is no key of a keyboard").arg(keyCode);
+    const quint64 modifiers = modifierFlags & modifierFlag::recordable;
+    if (modifiers & (modifierFlag::control | modifierFlag::option | modifierFlag::command))
+        return std::nullopt;
+    // F1 to F12, and Escape.
+    static constexpr quint16 outsideTyping[] = {122, 120, 99,  118, 96,  97, 98,
+                                                100, 101, 109, 103, 111, 53};
+    const bool typingKey = std::ranges::find(outsideTyping, keyCode) == std::end(outsideTyping);
+    if (modifiers == modifierFlag::shift && !typingKey)
+        return std::nullopt;
+    if (modifiers == 0)
+        return QStringLiteral("a combination needs a modifier: Control, Alt or Super");
+    return QStringLiteral("Shift alone would take what is typed from every application: add "
+                          "Control, Alt or Super (only F1 to F12 and Escape may go with Shift "
+                          "alone)");
 }
 
 std::optional<KeyCombination> parseKeyCombination(const QString& text) {

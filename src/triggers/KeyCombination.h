@@ -30,6 +30,14 @@ QString modifierSymbols(quint64 modifierFlags);
 // The modifier symbols followed by the key's name; a key without a name adds nothing.
 QString hotkeyDisplayString(quint64 modifierFlags, quint16 keyCode);
 
+// Whether a combination may be taken from every application, or the reason it may not: the
+// key must be one a keyboard has (a code of the virtual key table) and not a modifier itself;
+// the modifiers must include Control, Alt or Super, or else Shift with a function key (F1 to
+// F12) or Escape, which no one types text with. Shift with a letter would take the capital
+// letter from every window. The command line, D-Bus, the recorder and the registration of
+// stored combinations all ask here.
+std::optional<QString> combinationProblem(quint64 modifierFlags, quint16 keyCode);
+
 struct KeyCombination {
     quint64 modifierFlags = 0;
     quint16 keyCode = 0;

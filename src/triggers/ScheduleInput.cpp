@@ -3,11 +3,14 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tavorin {
 
 std::optional<TimeRange> parseTimeRange(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})\\s*[-\u2013]\\s*(\\d{1,2}):(\\d{2})\\s*$"));
+    // Spaces only, and anchored at the very end: "$" alone would let a trailing newline in.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral(" *([0-9]{1,2}):([0-9]{2}) *[-\u2013] *([0-9]{1,2}):([0-9]{2}) *")));
     const auto match = pattern.match(text);
     if (!match.hasMatch())
         return std::nullopt;
@@ -36,6 +39,9 @@ std::optional<int> dayIndex(const QString& word) {
 } // namespace
 
 std::optional<std::vector<bool>> parseDays(const QString& text) {
+    // A newline or any other control character is no part of a day list.
+    if (std::ranges::any_of(text, [](QChar c) { return c.unicode() < 0x20; }))
+        return std::nullopt;
     const QString all = text.trimmed().toLower();
     if (all == QLatin1String("daily") || all == QLatin1String("every day") ||
         all == QLatin1String("all"))

@@ -16,12 +16,14 @@ struct TimeRange {
     int endMinute = 0;
 };
 
-// "H:MM-H:MM" with hours 0-23 and minutes 0-59; an en dash works as the separator too.
+// "HH:MM-HH:MM" (a one-digit hour too) with hours 0-23 and minutes 00-59, spaces allowed
+// around the parts; an en dash works as the separator too. Nothing else, not even a newline.
 std::optional<TimeRange> parseTimeRange(const QString& text);
 
 // Seven flags, Monday first. Accepts "daily" (or "every day", "all"), "weekdays", "weekends",
 // or a comma-separated list of English day names or their first three letters, any case;
-// ranges like "mon-fri" too. Nothing on an unknown word or an empty selection.
+// ranges like "mon-fri" too. Nothing on an unknown word, an empty selection or a control
+// character.
 std::optional<std::vector<bool>> parseDays(const QString& text);
 
 } // namespace tavorin

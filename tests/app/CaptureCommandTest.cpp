@@ -93,6 +93,9 @@ private Q_SLOTS:
         QTest::newRow("no name") << QStringList{"capture"} << true << 2 << "tavorin capture:";
         QTest::newRow("blank name") << QStringList{"capture", "  "} << true << 2
                                     << "tavorin capture: the layout needs a name\n";
+        QTest::newRow("name of 257 characters")
+            << QStringList{"capture", QString(257, u'n')} << true << 2
+            << "tavorin capture: a name holds at most 256 characters";
         QTest::newRow("unknown icon") << QStringList{"capture", "X", "--icon", "../../etc"} << true
                                       << 2 << "tavorin capture: unknown icon '../../etc'";
     }

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace tavorin;
 
 namespace {
@@ -242,7 +244,10 @@ private Q_SLOTS:
                                       << QStringLiteral("No such file");
         QTest::newRow("directory") << QByteArray() << QStringLiteral("/") << QString();
         QTest::newRow("endless device")
-            << QByteArray() << QStringLiteral("/dev/zero") << QStringLiteral("too large");
+            << QByteArray() << QStringLiteral("/dev/zero") << QStringLiteral("not a regular file");
+        // A pipe nobody writes to once made the import wait forever.
+        QTest::newRow("pipe without a writer")
+            << QByteArray() << QStringLiteral("fifo:") << QStringLiteral("not a regular file");
         QTest::newRow("empty") << QByteArray() << QString() << QString();
         QTest::newRow("not json") << QByteArray("layouts: [work, home]") << QString() << QString();
         QTest::newRow("object at top") << QByteArray("{\"layouts\": []}") << QString() << QString();
@@ -254,6 +259,20 @@ private Q_SLOTS:
                                 << QStringLiteral("too large");
         QTest::newRow("huge string")
             << QByteArray("[\"") + QByteArray(60 << 20, 'a') + "\"]" << QString() << QString();
+        QTest::newRow("frame X cannot express")
+            << QByteArray(valid).replace("[[0,0],[800,600]]", "[[40000,40000],[70000,70000]]")
+            << QString() << QStringLiteral("is no frame a window can have");
+        QTest::newRow("name of 20 MB")
+            << QByteArray(valid).replace("\"name\":\"X\"",
+                                         "\"name\":\"" + QByteArray(20 << 20, 'n') + "\"")
+            << QString() << QStringLiteral("a name holds at most 256 characters");
+        // A crafted id that would print a forged success over its own error, and retitle
+        // the terminal.
+        QTest::newRow("escape sequences in an id")
+            << QByteArray(valid).replace(
+                   "\"id\":\"",
+                   "\"id\":\"\\r\\u001b[2KLayouts imported successfully.\\u001b]0;owned\\u0007")
+            << QString() << QStringLiteral("Layouts imported successfully.");
     }
     void refusedImportLeavesStoreUntouched() {
         QFETCH(QByteArray, content);
@@ -263,7 +282,10 @@ private Q_SLOTS:
             {makeLayout(QStringLiteral("Work"), {"A"}), makeLayout(QStringLiteral("Home"), {"B"})});
         const auto before = storedBytes();
         QString file = path;
-        if (path.isEmpty() || path.startsWith(QStringLiteral("sparse:"))) {
+        if (path == QStringLiteral("fifo:")) {
+            file = home_->filePath(QStringLiteral("pipe"));
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else if (path.isEmpty() || path.startsWith(QStringLiteral("sparse:"))) {
             file = home_->filePath(QStringLiteral("import.json"));
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -276,8 +298,62 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(isOneLineError(run, QStringLiteral("tavorin import: Failed to import: ")),
                  qPrintable(run.err.left(300)));
-        QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err.left(300)));
+        // Nothing from the file reaches the terminal as a control character.
+        for (const QChar c : run.err.chopped(1))
+            QVERIFY2(c >= u' ' && c != u'\u007f', qPrintable(run.err.left(300)));
         QCOMPARE(storedBytes(), before);
+    }
+
+    // A stored file someone crafted gets the same rules as an import: reported, never shown as
+    // a list and never written over.
+    void hostileStoredDocumentsAreReportedAndKept_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("reason");
+        const QByteArray layouts = encodeLayouts({makeLayout(QStringLiteral("X"), {"A"})}).bytes;
+        QTest::newRow("layout frame beyond 16 bits")
+            << QString(prefkeys::layouts)
+            << QByteArray(layouts).replace("[[0,0],[800,600]]", "[[40000,40000],[70000,70000]]")
+            << QStringList{"layouts"} << QStringLiteral("is no frame a window can have");
+        QTest::newRow("layout name of 300 characters")
+            << QString(prefkeys::layouts)
+            << QByteArray(layouts).replace("\"name\":\"X\"",
+                                           "\"name\":\"" + QByteArray(300, 'n') + "\"")
+            << QStringList{"layouts"} << QStringLiteral("a name holds at most 256 characters");
+        const QByteArray schedule =
+            R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","layoutId":"0E984725-C51C-4BF4-9960-E1C80E27ABA0","enabled":true,"name":"S","startHour":-9000000000000000000,"startMinute":0,"endHour":17,"endMinute":0,"daysOfWeek":[true,true,true,true,true,true,true]}])";
+        QTest::newRow("schedule hour of -9e18")
+            << QString(prefkeys::schedules) << schedule << QStringList{"schedules"}
+            << QStringLiteral("is outside 0 to 23");
+    }
+    void hostileStoredDocumentsAreReportedAndKept() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, stored);
+        QFETCH(QStringList, args);
+        QFETCH(QString, reason);
+        QVERIFY(Preferences(prefsPath()).setBytes(key, stored));
+        const Run run = tavorin(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: the stored").arg(args.first())),
+                 qPrintable(run.err.left(300)));
+        QVERIFY2(run.err.contains(reason), qPrintable(run.err.left(300)));
+        QCOMPARE(Preferences(prefsPath()).bytes(key), std::optional<QByteArray>(stored));
+    }
+
+    // Layouts name the user's windows: an exported file is the user's alone, whatever the
+    // umask says.
+    void exportedFileIsPrivate() {
+        seed({makeLayout(QStringLiteral("Work"), {"A"})});
+        const QString file = home_->filePath(QStringLiteral("out.json"));
+        const mode_t previous = ::umask(0);
+        const Run run = tavorin({"export", file});
+        ::umask(previous);
+        QCOMPARE(run.exitCode, 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     // A stored list that cannot be read is reported, not shown as an empty list, and kept.

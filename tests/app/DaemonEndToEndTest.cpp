@@ -15,6 +15,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,6 +318,43 @@ private Q_SLOTS:
         const Run read = tavorin({QStringLiteral("config"), QStringLiteral("get")});
         QCOMPARE(read.exitCode, 0);
         QCOMPARE(read.out, get);
+    }
+
+    // The X server restarts under the daemon: while it is gone an apply call fails instead of
+    // reporting success, and once it is back the hotkeys work again without a restart.
+    void hotkeysComeBackAfterTheServerRestarts() {
+        Layout desk = makeEditorLayout(QStringLiteral("Desk"));
+        desk.hotkeyModifiers = 0x120000; // super+shift
+        desk.hotkeyKeyCode = 18;         // 1
+        QVERIFY(Preferences(prefsPath()).setBytes(prefkeys::layouts, encodeLayouts({desk}).bytes));
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("HotkeyManager: Registered hotkey")));
+
+        x_->stopServer();
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("X11Connection: Lost the connection")));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("/com/brontel/Tavorin"),
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("ApplyLayout"));
+        call.setArguments({QStringLiteral("Desk")});
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QVERIFY2(reply.errorMessage().startsWith(QStringLiteral("the display is gone")),
+                 qPrintable(reply.errorMessage()));
+
+        QVERIFY2(x_->startServerAgain(), qPrintable(x_->errorText()));
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("X11Connection: Reconnected to X display")));
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("HotkeyManager: Registered 1 hotkeys")));
+        daemonLog_.clear();
+        QVERIFY(pressKeys(QStringLiteral("super+shift+1")));
+        QVERIFY(daemonLogged(*daemon,
+                             QStringLiteral("LayoutEngine: ========== APPLYING LAYOUT 'Desk'")));
+        QCOMPARE(terminate(*daemon), 0);
+        // Later tests expect the monitors the first server had.
+        QVERIFY(x_->setMonitor(QStringLiteral("*Left"), QRect(0, 0, 960, 1080),
+                               QStringLiteral("screen")));
+        QVERIFY(x_->setMonitor(QStringLiteral("Right"), QRect(960, 0, 960, 1080),
+                               QStringLiteral("none")));
     }
 };
 

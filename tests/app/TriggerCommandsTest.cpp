@@ -96,6 +96,9 @@ private Q_SLOTS:
             << QStringList{"hotkey", "Work", "l"} << 2 << "is not a combination";
         QTest::newRow("unknown key")
             << QStringList{"hotkey", "Work", "super+pause"} << 2 << "is not a combination";
+        QTest::newRow("shift alone with a letter")
+            << QStringList{"hotkey", "Work", "shift+a"} << 2
+            << "'shift+a' cannot be a hotkey: Shift alone would take what is typed";
         QTest::newRow("both combination and clear")
             << QStringList{"hotkey", "Work", "super+1", "--clear"} << 2 << "either";
         QTest::newRow("neither") << QStringList{"hotkey", "Work"} << 2 << "either";
@@ -177,6 +180,20 @@ private Q_SLOTS:
             << QStringList{"schedules", "remove", "Nope"} << 1 << "no schedule named 'Nope'";
         QTest::newRow("unknown action")
             << QStringList{"schedules", "frob"} << 2 << "unknown action";
+        QTest::newRow("on with an extra word")
+            << QStringList{"schedules", "on", "extra"} << 2 << "'on' takes no arguments";
+        QTest::newRow("trailing newline in the time")
+            << QStringList{"schedules", "add", "A", "Work", "09:00-10:00\n", "daily"} << 2
+            << "is not a time range: write HH:MM-HH:MM";
+        QTest::newRow("trailing newline in the days")
+            << QStringList{"schedules", "add", "A", "Work", "09:00-10:00", "daily\n"} << 2
+            << "is not a list of days";
+        QTest::newRow("empty window")
+            << QStringList{"schedules", "add", "A", "Work", "09:00-09:00", "daily"} << 2
+            << "'09:00-09:00' starts when it ends: such a window never opens";
+        QTest::newRow("name of 257 characters")
+            << QStringList{"schedules", "add", QString(257, u'n'), "Work", "09:00-10:00", "daily"}
+            << 2 << "a name holds at most 256 characters";
     }
     void scheduleRefusals() {
         QFETCH(QStringList, args);

@@ -357,13 +357,13 @@ private Q_SLOTS:
                            e + "Successfully launched org.example.P",
                            e + "Waiting for P to create window (timeout: 10s)..."}
             << true;
+        // What could not be launched has nothing to wait for.
         QTest::newRow("not installed")
             << false << QString()
             << QStringList{e + "App 'P' is NOT running - will launch",
                            e + "Launching 1 apps...",
                            e + "Could not find app URL for org.example.P",
-                           e + "Waiting for P to create window (timeout: 10s)...",
-                           e + "Timeout waiting for P to create window",
+                           e + "P was not launched - not waiting for its window",
                            e + "Unhiding all apps...",
                            e + "Positioning windows sequentially by app...",
                            e + "App not running: org.example.P",
@@ -372,7 +372,8 @@ private Q_SLOTS:
         QTest::newRow("launch fails")
             << true << QStringLiteral("permission denied")
             << QStringList{e + "Failed to launch org.example.P - permission denied",
-                           e + "Timeout waiting for P to create window"}
+                           e + "P was not launched - not waiting for its window",
+                           e + "Unhiding all apps..."}
             << false;
     }
     void launchesMissingApplications() {
@@ -399,6 +400,7 @@ private Q_SLOTS:
         }
         const auto pid = b.desktop.pidOf(appP);
         QCOMPARE(pid.has_value(), placed);
+        QCOMPARE(b.log.containsPrefix("LayoutEngine: Waiting for P"), placed);
         if (placed) {
             QVERIFY(b.log.containsPrefix("LayoutEngine: P has 1 window(s) after "));
             QCOMPARE(b.frameOf(b.desktop.applicationWindows(*pid).value->front()), target);
@@ -533,7 +535,9 @@ private Q_SLOTS:
         b.desktop.window(w)->stubborn = true;
         const ApplySummary summary = b.apply(layoutOf({saved(appP, "Main", target, 0)}));
         QCOMPARE(b.events("frame").size(), 1);
-        QCOMPARE(summary.placed, 1);
+        // Written to but not moved: reported, not counted as placed.
+        QCOMPARE(summary.placed, 0);
+        QCOMPARE(summary.notPlaced, 1);
         QVERIFY(
             b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
     }

@@ -348,6 +348,28 @@ private Q_SLOTS:
         QVERIFY(s.desktop.harness.waitForGone(*closing));
         QCOMPARE(clientSize(s.desktop.harness, *fixed), fixedSize); // refused, not fought
     }
+
+    // The window manager dies before the run: every request is sent, nothing moves, and the
+    // run says so instead of counting the windows as placed.
+    void killedWindowManagerPlacesNothing() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        const auto a = s.open(appAlpha, spec(appAlpha, "Alpha", QRect(50, 50, 400, 300)));
+        const auto b = s.open(appBeta, spec(appBeta, "Beta", QRect(600, 50, 400, 300)));
+        QVERIFY(a && b);
+        std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        for (WindowInfo& window : layout->windows)
+            window.frame = window.frame.translated(100, 120);
+        s.desktop.harness.killWindowManager();
+
+        ApplySummary summary;
+        s.desktop.windows().invalidate();
+        QCoro::waitFor(s.engine->applyLayout(*layout, true, &summary));
+        QCOMPARE(summary.placed, 0);
+        QCOMPARE(summary.notPlaced, 2);
+        QCOMPARE(summary.notPlacedReasons.size(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(LayoutRestoreX11Test)

@@ -172,6 +172,9 @@ private Q_SLOTS:
         QTest::newRow("displays as object") << with("0/fingerprint/displays", "{}") << "displays";
         QTest::newRow("fingerprint as list") << with("0/fingerprint", "[]") << "fingerprint";
         QTest::newRow("name as number") << with("1/name", "5") << "name";
+        QTest::newRow("name of 257 characters")
+            << with("1/name", "\"" + QByteArray(257, 'n') + "\"")
+            << "a name holds at most 256 characters";
     }
 
     void unreadable() {

@@ -298,6 +298,53 @@ private Q_SLOTS:
             << "key \"hotkeyModifiers\": 1.8446744073709552e+19 is out of range";
     }
 
+    // Frames X cannot express make clients fail when applied, and names of megabytes slow every
+    // listing: refused wherever a document comes from (import, D-Bus, the stored list).
+    void frameAndNameFailures_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        const QString frameAt =
+            QStringLiteral("layout 0, key \"windows\", window 0, key \"frame\": ");
+        const std::pair<const char*, const char*> frames[] = {
+            {"beyond 16 bits", "[[40000, 40000], [70000, 70000]]"},
+            {"5e9", "[[5e9, 0], [800, 600]]"},
+            {"1e308", "[[0, 0], [1e308, 1e308]]"},
+            {"32-bit minimum", "[[-2147483648, -2147483648], [800, 600]]"},
+            {"32-bit maximum", "[[0, 0], [2147483647, 600]]"},
+            {"x one past 16 bits", "[[32768, 0], [800, 600]]"},
+            {"y one below 16 bits", "[[0, -32769], [800, 600]]"},
+            {"width one past 16 bits", "[[0, 0], [65536, 600]]"},
+            {"zero width", "[[0, 0], [0, 600]]"},
+            {"negative height", "[[0, 0], [800, -600]]"},
+            {"size below a pixel", "[[0, 0], [0.5, 600]]"},
+        };
+        for (const auto& [name, frame] : frames)
+            QTest::newRow(name) << documentWith("0/windows/0/frame", frame)
+                                << frameAt + QStringLiteral("[[");
+        QTest::newRow("name of 257 characters")
+            << documentWith("1/name", "\"" + QByteArray(257, 'n') + "\"")
+            << QStringLiteral("layout 1, key \"name\": a name holds at most 256 characters");
+    }
+    void frameAndNameFailures() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        const LayoutsDecoding d = decodeLayouts(json);
+        QVERIFY2(!d.ok, json.left(300).constData());
+        QVERIFY(d.layouts.empty());
+        QVERIFY2(d.error.startsWith(error), qPrintable(d.error));
+    }
+
+    void framesAtTheEdgesOfXRead() {
+        for (const char* frame :
+             {"[[-32768, 32767], [1, 65535]]", "[[32767, -32768], [65535, 1]]"}) {
+            const LayoutsDecoding d = decodeLayouts(documentWith("0/windows/0/frame", frame));
+            QVERIFY2(d.ok, qPrintable(d.error));
+        }
+        const LayoutsDecoding longName =
+            decodeLayouts(documentWith("1/name", "\"" + QByteArray(256, 'n') + "\""));
+        QVERIFY2(longName.ok, qPrintable(longName.error));
+    }
+
     void decodeFailures() {
         QFETCH(QByteArray, json);
         QFETCH(QString, error);
@@ -344,7 +391,8 @@ private Q_SLOTS:
         full.monitorConfig.displayResolutions = {{{1920, 1080}, {-1, 0}}};
         full.monitorConfig.displayNames = QStringList{QStringLiteral("DELL U2720Q"), QString()};
         full.excludedAppBundleIds = QSet<QString>{QStringLiteral("a"), QStringLiteral("b")};
-        WindowInfo w = window(-1920.25, 0.1, 1.0 / 3.0, 1e-300);
+        // Frames stay within what X can express (frameFailures has those beyond it).
+        WindowInfo w = window(-1920.25, 0.1, 1 + 1.0 / 3.0, 65535);
         w.windowTitle = QString();
         w.isOtherSpace = false;
         w.displayId = 4294967295u;
@@ -354,7 +402,7 @@ private Q_SLOTS:
         full.windows.push_back(w);
         w.id = QUuid::createUuid();
         w.isOtherSpace = true;
-        w.frame = QRectF(1e20, -1e20, 123456789.123456789, 0.30000000000000004);
+        w.frame = QRectF(32767, -32768, 1.0000000000000002, 1.3000000000000003);
         full.windows.push_back(w);
         QTest::newRow("every optional field, extreme values") << full;
 

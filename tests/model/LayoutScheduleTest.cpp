@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace tavorin;
 
 Q_DECLARE_METATYPE(std::vector<bool>)
@@ -86,6 +88,20 @@ private Q_SLOTS:
 
     void invalidInstantIsInactive() {
         QVERIFY(!schedule(0, 0, 23, 59, everyDay).isActiveAt(QDateTime()));
+    }
+
+    // A record made in code can hold what no reader accepts: values so large that the minute
+    // arithmetic would overflow (an hour of -9e18 once did, and opened the window) never open.
+    void hugeTimesNeverOpen() {
+        LayoutSchedule s = schedule(0, 0, 17, 0, everyDay);
+        for (qint64 hour : {qint64(-9000000000000000000), std::numeric_limits<qint64>::max(),
+                            std::numeric_limits<qint64>::min()}) {
+            s.startHour = hour;
+            QVERIFY2(!s.isActiveAt(at(0, 9, 0)), qPrintable(QString::number(hour)));
+        }
+        s.startHour = 8;
+        s.endMinute = std::numeric_limits<qint64>::min();
+        QVERIFY(!s.isActiveAt(at(0, 9, 0)));
     }
 
     void timeRangeText_data() {

@@ -47,12 +47,11 @@ private Q_SLOTS:
         });
         QTest::newRow("unknown key ignored")
             << withElement([](QJsonObject& o) { o["colour"] = QStringLiteral("green"); });
-        QTest::newRow("out-of-range times kept") << withElement([](QJsonObject& o) {
-            o["startHour"] = 99;
-            o["endMinute"] = -5;
-        });
-        QTest::newRow("short day list") << withElement([](QJsonObject& o) {
-            o["daysOfWeek"] = QJsonArray{true, false};
+        QTest::newRow("edges of the day") << withElement([](QJsonObject& o) {
+            o["startHour"] = 0;
+            o["startMinute"] = 0;
+            o["endHour"] = 23;
+            o["endMinute"] = 59;
         });
     }
     void acceptedVariations() {
@@ -88,6 +87,31 @@ private Q_SLOTS:
         QTest::newRow("day not a boolean") << withElement([](QJsonObject& o) {
             o["daysOfWeek"] = QJsonArray{true, 0};
         }) << "daysOfWeek";
+
+        // Every field's range, checked here for the stored list, D-Bus and the command line
+        // alike. An hour of -9e18 once overflowed the schedule's time arithmetic.
+        const std::pair<const char*, qint64> outOfRange[] = {
+            {"startHour", 24},   {"startHour", -1}, {"endHour", 99},
+            {"startMinute", 60}, {"endMinute", -5}, {"startHour", -9000000000000000000},
+        };
+        for (const auto& [key, value] : outOfRange) {
+            const QString k = QString::fromLatin1(key);
+            QTest::addRow("%s %lld", key, static_cast<long long>(value))
+                << withElement([&](QJsonObject& o) { o[k] = value; })
+                << QStringLiteral("key \"%1\": %2 is outside 0 to").arg(k).arg(value);
+        }
+        for (int days : {0, 3, 6, 8})
+            QTest::addRow("%d days", days) << withElement([&](QJsonObject& o) {
+                o["daysOfWeek"] = QJsonArray::fromVariantList(QVariantList(days, true));
+            }) << QStringLiteral("key \"daysOfWeek\": %1 days, expected 7").arg(days);
+        QTest::newRow("empty name")
+            << withElement([](QJsonObject& o) { o["name"] = QString(); }) << "the name is empty";
+        QTest::newRow("blank name")
+            << withElement([](QJsonObject& o) { o["name"] = QStringLiteral("   "); })
+            << "the name is empty";
+        QTest::newRow("name of 257 characters")
+            << withElement([](QJsonObject& o) { o["name"] = QString(257, u'n'); })
+            << "a name holds at most 256 characters";
     }
     void unreadableDocuments() {
         QFETCH(QByteArray, json);

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void writingTheReadFrameBackMovesNothing();
     void movingLandsTheOuterFrameExactly_data();
     void movingLandsTheOuterFrameExactly();
+    void absurdFramesStayWithinTheScreens_data();
+    void absurdFramesStayWithinTheScreens();
     void minimiseAndRestore();
     void activateApplicationRaisesItsWindowsInOrder();
 };
@@ -382,6 +384,39 @@ void X11WindowSystemTest::movingLandsTheOuterFrameExactly() {
     QCOMPARE(QRectF(*desktop.windows().windowPosition(*window).value,
                     *desktop.windows().windowSize(*window).value),
              target);
+}
+
+void X11WindowSystemTest::absurdFramesStayWithinTheScreens_data() {
+    QTest::addColumn<QRectF>("target");
+    QTest::newRow("beyond 16 bits") << QRectF(40000, 40000, 70000, 70000);
+    QTest::newRow("5e9") << QRectF(5e9, 5e9, 5e9, 5e9);
+    QTest::newRow("1e308") << QRectF(-1e308, 1e308, 1e308, 1e308);
+    QTest::newRow("32-bit extremes")
+        << QRectF(-2147483648.0, 2147483647.0, 2147483647.0, 2147483647.0);
+}
+
+// A frame from a crafted file: the client must survive, and nothing beyond the screens is
+// asked of the window manager.
+void X11WindowSystemTest::absurdFramesStayWithinTheScreens() {
+    QFETCH(QRectF, target);
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    TestClient& client = desktop.client();
+    auto window = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(window);
+    QCoro::waitFor(desktop.windows().setWindowFrame(*window, target));
+    const QRect screens = desktop.windows().snapshot().screensExtent;
+    QVERIFY(!screens.isEmpty());
+    const QRect frame = *desktop.frameWindowRect(*window);
+    QVERIFY2(frame.width() <= screens.width() && frame.height() <= screens.height() &&
+                 frame.intersects(screens),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(frame.x())
+                            .arg(frame.y())
+                            .arg(frame.width())
+                            .arg(frame.height())));
+    QVERIFY(client.retitle(*window, QStringLiteral("still alive")));
+    QVERIFY(desktop.harness.windowExists(*window));
 }
 
 void X11WindowSystemTest::minimiseAndRestore() {

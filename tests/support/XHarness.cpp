@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace tavorin::test {
@@ -60,6 +61,14 @@ bool XHarness::start() {
     for (const char* folder : {"config", "data-home", "data/applications"})
         QDir().mkpath(home_.filePath(QString::fromLatin1(folder)));
 
+    if (!startServer(QString()))
+        return false;
+    if (!options_.windowManager.isEmpty())
+        return startWindowManager(options_.windowManager);
+    return true;
+}
+
+bool XHarness::startServer(const QString& display) {
     // Xvfb writes its display number to the pipe once it accepts connections.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -70,12 +79,16 @@ bool XHarness::start() {
     const QString size = QStringLiteral("%1x%2x24")
                              .arg(options_.screenSize.width())
                              .arg(options_.screenSize.height());
-    const bool started = server_->start(QStringLiteral("Xvfb"),
-                                        {QStringLiteral("-displayfd"), QString::number(fds[1]),
-                                         QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), size},
-                                        QProcessEnvironment::systemEnvironment(), fds[1]);
+    QStringList arguments;
+    if (!display.isEmpty())
+        arguments << display;
+    const bool started = server_->start(
+        QStringLiteral("Xvfb"),
+        arguments + QStringList{QStringLiteral("-displayfd"), QString::number(fds[1]),
+                                QStringLiteral("-noreset"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp"), QStringLiteral("-screen"),
+                                QStringLiteral("0"), size},
+        QProcessEnvironment::systemEnvironment(), fds[1]);
     close(fds[1]);
     if (!started) {
         close(fds[0]);
@@ -106,6 +119,25 @@ bool XHarness::start() {
         error_ = QStringLiteral("cannot connect to %1").arg(display_);
         return false;
     }
+    return true;
+}
+
+bool XHarness::restartServer() {
+    stopServer();
+    return startServerAgain();
+}
+
+void XHarness::stopServer() {
+    windowManager_.reset();
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    server_->stop(); // SIGTERM first: the server removes its lock and socket
+}
+
+bool XHarness::startServerAgain() {
+    if (!startServer(display_))
+        return false;
     if (!options_.windowManager.isEmpty())
         return startWindowManager(options_.windowManager);
     return true;
@@ -224,6 +256,14 @@ QString XHarness::windowManagerOutput() const {
 }
 
 void XHarness::stopWindowManager() {
+    windowManager_.reset();
+}
+
+void XHarness::killWindowManager() {
+    if (!windowManager_)
+        return;
+    ::kill(pid_t(windowManager_->pid()), SIGKILL);
+    windowManager_->process().waitForFinished(5000);
     windowManager_.reset();
 }
 

@@ -55,12 +55,19 @@ public:
     // Starts the window manager later (or again after stopWindowManager()).
     bool startWindowManager(const QStringList& command);
     void stopWindowManager();
+    // SIGKILL: the manager leaves its properties behind and answers nothing any more.
+    void killWindowManager();
     bool windowManagerRunning() const;
     // What the window manager wrote to standard error, for failure messages.
     QString windowManagerOutput() const;
 
     // Ends the X server, as if it crashed.
     void killServer();
+    // Ends the server and starts a new one on the same display (and the window manager again,
+    // if there was one), as when a session's X server restarts; or the two halves of it.
+    bool restartServer();
+    void stopServer();
+    bool startServerAgain();
 
     // Sets a RandR monitor with `xrandr --setmonitor`; `output` "none" gives a monitor without
     // outputs. A name starting with "*" makes it primary.
@@ -87,6 +94,8 @@ public:
 
 private:
     bool windowManagerManages();
+    // Starts Xvfb (on `display`, or a free display when empty) and connects to it.
+    bool startServer(const QString& display);
 
     Options options_;
     QTemporaryDir home_;

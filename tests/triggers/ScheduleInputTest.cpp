@@ -29,6 +29,12 @@ private Q_SLOTS:
                                   << "";
         QTest::newRow("words") << "morning"
                                << "";
+        QTest::newRow("trailing newline") << "09:00-10:00\n"
+                                          << "";
+        QTest::newRow("tab inside") << "09:00\t-10:00"
+                                    << "";
+        QTest::newRow("arabic-indic digits") << "\u0660\u0669:00-10:00"
+                                             << "";
     }
     void timeRange() {
         QFETCH(QString, text);
@@ -70,6 +76,8 @@ private Q_SLOTS:
                                << "";
         QTest::newRow("two-letter") << "mo"
                                     << "";
+        QTest::newRow("trailing newline") << "mon\n"
+                                          << "";
     }
     void days() {
         QFETCH(QString, text);

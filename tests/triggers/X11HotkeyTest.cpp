@@ -2,6 +2,7 @@
 // combination whatever the lock keys say, and a combination another client holds is refused.
 #include "engine/LayoutEngine.h"
 #include "platform/X11Fixture.h"
+#include "platform/x11/X11DisplayKeeper.h"
 #include "platform/x11/X11HotkeyService.h"
 #include "support/Clock.h"
 #include "triggers/HotkeyManager.h"
@@ -110,6 +111,27 @@ private Q_SLOTS:
         QVERIFY(xdotoolKey(d.desktop.harness, keys));
         QTest::qWait(200);
         QCOMPARE(pressed.size(), 1);
+    }
+
+    // The X server restarts on the same display: the connection comes back by itself and
+    // the hotkeys held before work again, without restarting Tavorin.
+    void hotkeysWorkAfterTheServerRestarts() {
+        HotkeyDesktop d;
+        QVERIFY2(d.start(), qPrintable(d.desktop.harness.errorText()));
+        X11Connection& connection = d.desktop.platform->connection();
+        X11DisplayKeeper keeper(connection, 50);
+        QSignalSpy pressed(d.service, &HotkeyService::pressed);
+        QSignalSpy reconnected(&connection, &X11Connection::reconnected);
+        QCOMPARE(d.service->registerHotkey(42, 18, superShift).status, 0);
+
+        QVERIFY2(d.desktop.harness.restartServer(), qPrintable(d.desktop.harness.errorText()));
+        QVERIFY(waitUntil([&] { return reconnected.size() == 1; }, 20000));
+        QVERIFY(keeper.displayAvailable());
+        QVERIFY(xdotoolKey(d.desktop.harness, QStringLiteral("super+shift+1")));
+        QVERIFY(waitUntil([&] { return pressed.size() >= 1; }));
+        QCOMPARE(pressed.at(0).at(0).toUInt(), 42u);
+        // New registrations go to the new server too.
+        QCOMPARE(d.service->registerHotkey(43, 19, superShift).status, 0);
     }
 
     void combinationHeldByAnotherClientIsRefused() {

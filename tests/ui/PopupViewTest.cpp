@@ -12,6 +12,7 @@
 #include "ui/PopupWindow.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -173,6 +174,41 @@ private Q_SLOTS:
         QVERIFY(pressButton(popup.window, QStringLiteral("Yes, delete Coding")));
         QCOMPARE(ui.store().layouts().size(), size_t(2));
         QTRY_COMPARE(accessibleOfRole(popup.window, QAccessible::ListItem).size(), 2);
+    }
+
+    void recordingAHotkeyFromTheCard() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        QTRY_VERIFY(pressButton(popup.window, QStringLiteral("Hotkey")));
+        // The key events carry the X keysym, as they do on a real desktop.
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 keysym) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
+            QCoreApplication::sendEvent(&popup.window, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
+            QCoreApplication::sendEvent(&popup.window, &up);
+        };
+        const auto startRecording = [&] {
+            for (QAccessibleInterface* button : accessibleOfRole(popup.window, QAccessible::Button)) {
+                if (button->text(QAccessible::Name).startsWith(QStringLiteral("Record a key combination"))) {
+                    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY2(startRecording(), qPrintable(describeTree(popup.window)));
+        // Shift alone would take a capital letter from every application.
+        press(Qt::Key_A, Qt::ShiftModifier, 0x41);
+        QTRY_VERIFY(accessibleOfRole(popup.window, QAccessible::AlertMessage).size() == 1);
+        QVERIFY(!ui.store().layouts()[0].hotkey.has_value());
+
+        QVERIFY(startRecording());
+        press(Qt::Key_1, Qt::MetaModifier | Qt::ShiftModifier, 0x31);
+        QTRY_VERIFY(ui.store().layouts()[0].hotkey.has_value());
+        QCOMPARE(ui.store().layouts()[0].hotkeyKeyCode, std::optional<quint16>(18));
+        QCOMPARE(ui.store().layouts()[0].hotkeyModifiers, std::optional<quint64>(0x120000));
     }
 
     void dragOntoAnotherCard() {

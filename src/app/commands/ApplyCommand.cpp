@@ -1,13 +1,16 @@
 #include "app/commands/ApplyCommand.h"
 
+#include "app/LaunchSetting.h"
 #include "app/commands/LayoutArgument.h"
 #include "app/commands/TextOutput.h"
 #include "engine/LayoutEngine.h"
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11Platform.h"
+#include "store/Preferences.h"
 #include "support/Clock.h"
 #include "support/UuidText.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -22,7 +25,8 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
                                         QStringLiteral("The layout's name or id."));
     args.parser().addOption(
         {QStringLiteral("json"), QStringLiteral("Print a JSON object with id, name, placed, "
-                                                "alreadyCorrect and notFound.")});
+                                                "alreadyCorrect, notFound, notPlaced and "
+                                                "notPlacedReasons.")});
     if (const auto exit = args.parse(1, 1))
         co_return *exit;
     const QString wanted = args.positional().front();
@@ -44,6 +48,8 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
     auto* local = dynamic_cast<LocalStoreAccess*>(&store);
     LayoutEngine engine(x11->platform(), local ? &local->appState() : nullptr,
                         SystemClock::instance());
+    const Preferences settings(Preferences::defaultFilePath());
+    followLaunchSetting(engine, settings);
     ApplySummary summary;
     co_await engine.applyLayout(*layout, true, &summary);
 
@@ -54,17 +60,28 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
             {QStringLiteral("placed"), summary.placed},
             {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},
             {QStringLiteral("notFound"), summary.notFound},
+            {QStringLiteral("notPlaced"), summary.notPlaced},
+            {QStringLiteral("notPlacedReasons"),
+             QJsonArray::fromStringList(summary.notPlacedReasons)},
         };
-        context.out() << QJsonDocument(result).toJson(QJsonDocument::Compact) << '\n';
+        context.out() << jsonPrintable(QJsonDocument(result).toJson(QJsonDocument::Compact))
+                      << '\n';
     } else {
         context.out() << QStringLiteral(
                              "Applied '%1': %2 placed, %3 already correct, %4 not found\n")
                              .arg(printable(layout->name))
                              .arg(summary.placed)
                              .arg(summary.alreadyCorrect)
-                             .arg(summary.notFound);
+                             .arg(summary.notFound)
+                             .chopped(1)
+                      << (summary.notPlaced > 0
+                              ? QStringLiteral(", %1 not placed\n").arg(summary.notPlaced)
+                              : QStringLiteral("\n"));
+        // A window asked to move that did not is no success (no window manager, one that died).
+        for (const QString& reason : summary.notPlacedReasons)
+            context.out() << "Not placed: " << printable(reason) << '\n';
     }
-    co_return kExitSuccess;
+    co_return summary.notPlaced == 0 ? kExitSuccess : kExitFailure;
 }
 
 } // namespace tavorin

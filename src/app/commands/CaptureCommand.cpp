@@ -1,27 +1,16 @@
 #include "app/commands/CaptureCommand.h"
 
 #include "engine/LayoutEngine.h"
+#include "model/FieldRules.h"
 #include "platform/x11/X11Platform.h"
 #include "support/Clock.h"
+#include "support/PrintableText.h"
 #include "support/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tavorin {
-
-namespace {
-
-// The symbols the new-layout sheet offers, its default first.
-const QStringList iconNames = {
-    QStringLiteral("rectangle.3.group"), QStringLiteral("curlybraces"),
-    QStringLiteral("paintpalette.fill"), QStringLiteral("pencil.line"),
-    QStringLiteral("video.fill"),        QStringLiteral("tv.fill"),
-    QStringLiteral("message.fill"),      QStringLiteral("gamecontroller.fill"),
-    QStringLiteral("headphones"),        QStringLiteral("at"),
-};
-
-} // namespace
 
 QCoro::Task<int> runCaptureCommand(CommandContext& context) {
     CommandArguments args(context,
@@ -30,11 +19,12 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
                           QStringLiteral("NAME"));
     args.parser().addPositionalArgument(QStringLiteral("NAME"),
                                         QStringLiteral("The new layout's name."));
-    args.parser().addOption(
-        {QStringLiteral("icon"),
-         QStringLiteral("The layout's symbol, one of: ") + iconNames.join(QStringLiteral(", ")) +
-             QStringLiteral(" (default: ") + iconNames.first() + QStringLiteral(")."),
-         QStringLiteral("ICON"), iconNames.first()});
+    args.parser().addOption({QStringLiteral("icon"),
+                             QStringLiteral("The layout's symbol, one of: ") +
+                                 layoutIconNames().join(QStringLiteral(", ")) +
+                                 QStringLiteral(" (default: ") + layoutIconNames().first() +
+                                 QStringLiteral(")."),
+                             QStringLiteral("ICON"), layoutIconNames().first()});
     args.parser().addOption({QStringLiteral("json"),
                              QStringLiteral("Print the new layout's id, name, icon and number of "
                                             "windows as a JSON object.")});
@@ -46,9 +36,12 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
         context.err() << "tavorin capture: the layout needs a name\n";
         co_return kExitUsage;
     }
-    if (!iconNames.contains(icon)) {
-        context.err() << "tavorin capture: unknown icon '" << icon
-                      << "'; choose one of: " << iconNames.join(QStringLiteral(", ")) << '\n';
+    if (const auto problem = newNameProblem(name)) {
+        context.err() << "tavorin capture: " << *problem << '\n';
+        co_return kExitUsage;
+    }
+    if (const auto problem = iconProblem(icon)) {
+        context.err() << "tavorin capture: " << printable(*problem) << '\n';
         co_return kExitUsage;
     }
 
@@ -74,11 +67,11 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
             {QStringLiteral("icon"), layout->icon},
             {QStringLiteral("windows"), static_cast<qint64>(layout->windows.size())},
         };
-        context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(object).toJson(QJsonDocument::Indented));
     } else {
         const size_t count = layout->windows.size();
         context.out() << "Captured " << count << (count == 1 ? " window" : " windows") << " into '"
-                      << layout->name << "'.\n";
+                      << printable(layout->name) << "'.\n";
     }
     co_return kExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "app/commands/Command.h"
 
 #include "support/Log.h"
+#include "support/PrintableText.h"
 
 namespace tavorin {
 
@@ -16,16 +17,17 @@ StoreAccess& CommandContext::store() {
 }
 
 int CommandContext::fail(const QString& message) {
+    // Messages quote names and ids from files and from what was typed.
     QString line = message;
     line.replace(u'\n', u' ');
-    err_ << "tavorin " << commandName_ << ": " << line << '\n';
+    err_ << "tavorin " << commandName_ << ": " << printable(line) << '\n';
     err_.flush();
     return kExitFailure;
 }
 
 int CommandContext::failUsage(const QString& problem) {
-    err_ << "tavorin " << commandName_ << ": " << problem << " (see 'tavorin " << commandName_
-         << " --help')\n";
+    err_ << "tavorin " << commandName_ << ": " << printable(problem) << " (see 'tavorin "
+         << commandName_ << " --help')\n";
     err_.flush();
     return kExitUsage;
 }
@@ -51,8 +53,8 @@ QString CommandArguments::helpText() const {
 }
 
 int CommandArguments::usageError(const QString& problem) {
-    context_.err() << "tavorin " << context_.commandName() << ": " << problem << " (usage: tavorin "
-                   << context_.commandName() << " [options]"
+    context_.err() << "tavorin " << context_.commandName() << ": " << printable(problem)
+                   << " (usage: tavorin " << context_.commandName() << " [options]"
                    << (synopsis_.isEmpty() ? QString() : u' ' + synopsis_) << "; see 'tavorin "
                    << context_.commandName() << " --help')\n";
     context_.err().flush();

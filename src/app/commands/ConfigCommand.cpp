@@ -64,7 +64,7 @@ QCoro::Task<int> runConfigCommand(CommandContext& context) {
                                        ? QJsonValue(prefs.boolean(prefkeys::autoApplyEnabled))
                                        : QJsonValue(effectiveDelay(prefs)));
             }
-            context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+            context.out() << jsonPrintable(QJsonDocument(object).toJson(QJsonDocument::Indented));
         } else if (wanted.size() == 1) {
             context.out() << valueText(prefs, wanted[0]) << '\n';
         } else {

@@ -73,7 +73,7 @@ QCoro::Task<int> runDisplaysCommand(CommandContext& context) {
             {QStringLiteral("suggestedName"), fingerprint.suggestedName()},
             {QStringLiteral("match"), match ? QJsonValue(matchJson(*match)) : QJsonValue()},
         };
-        context.out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(object).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
 

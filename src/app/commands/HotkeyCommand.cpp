@@ -47,6 +47,10 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
             co_return context.failUsage(QStringLiteral("'%1' is not a combination of modifiers and "
                                                        "one key, like super+shift+1")
                                             .arg(printable(positional[1])));
+        if (const auto refused =
+                combinationProblem(combination->modifierFlags, combination->keyCode))
+            co_return context.failUsage(
+                QStringLiteral("'%1' cannot be a hotkey: %2").arg(positional[1], *refused));
     }
 
     StoreAccess& store = context.store();

@@ -1,6 +1,7 @@
 #include "app/commands/ImportCommand.h"
 
 #include "app/LayoutTransfer.h"
+#include "support/PrintableText.h"
 
 namespace tavorin {
 
@@ -16,7 +17,7 @@ QCoro::Task<int> runImportCommand(CommandContext& context) {
         co_return *exit;
     StoreAccess& store = context.store();
     if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
-        context.err() << "tavorin import: warning: " << problem << '\n';
+        context.err() << "tavorin import: warning: " << printable(problem) << '\n';
     const TransferOutcome outcome =
         importLayoutsFromFile(store, args.positional().first(), QStringLiteral("ImportCommand"));
     if (!outcome.ok)

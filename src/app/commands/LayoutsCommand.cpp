@@ -43,7 +43,7 @@ QCoro::Task<int> runLayoutsCommand(CommandContext& context) {
         QJsonArray array;
         for (const Layout& layout : layouts)
             array.append(layoutJson(layout));
-        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(array).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     if (layouts.empty()) {

@@ -2,6 +2,7 @@
 
 #include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
+#include "model/FieldRules.h"
 #include "support/UuidText.h"
 
 #include <QJsonArray>
@@ -57,7 +58,7 @@ QCoro::Task<int> listProfiles(CommandContext& context, bool json) {
         QJsonArray array;
         for (const DisplayProfile& profile : *profiles)
             array.append(profileJson(profile, layouts));
-        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(array).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     if (profiles->empty()) {
@@ -77,14 +78,16 @@ QCoro::Task<int> listProfiles(CommandContext& context, bool json) {
 
 QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const QString& layout,
                              bool json) {
+    if (const auto tooLong = nameLengthProblem(name))
+        co_return context.failUsage(*tooLong);
     StoreAccess& store = context.store();
     QString problem;
     const std::optional<DisplayProfile> profile = store.saveProfile(name, layout, &problem);
     if (!profile)
         co_return context.fail(problem);
     if (json) {
-        context.out() << QJsonDocument(profileJson(*profile, store.layouts()))
-                             .toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(
+            QJsonDocument(profileJson(*profile, store.layouts())).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     context.out() << "Saved profile '" << printable(profile->name) << "' ("

@@ -2,6 +2,7 @@
 
 #include "app/commands/LayoutArgument.h"
 #include "app/commands/TextOutput.h"
+#include "model/FieldRules.h"
 #include "model/LayoutSchedule.h"
 #include "support/Clock.h"
 #include "support/UuidText.h"
@@ -66,9 +67,10 @@ int list(CommandContext& context, bool json) {
                 {QStringLiteral("state"), stateOf(s)},
             });
         }
-        context.out() << QJsonDocument(QJsonObject{{QStringLiteral("enabled"), featureOn},
-                                                   {QStringLiteral("schedules"), array}})
-                             .toJson(QJsonDocument::Compact)
+        context.out() << jsonPrintable(
+                             QJsonDocument(QJsonObject{{QStringLiteral("enabled"), featureOn},
+                                                       {QStringLiteral("schedules"), array}})
+                                 .toJson(QJsonDocument::Compact))
                       << '\n';
         context.out().flush();
         return kExitSuccess;
@@ -101,15 +103,24 @@ int add(CommandContext& context, const QStringList& args, bool disabled) {
     const QString name = args[1];
     if (name.trimmed().isEmpty())
         return context.failUsage(QStringLiteral("the schedule needs a name"));
+    if (const auto problem = nameLengthProblem(name))
+        return context.failUsage(*problem);
     const auto range = parseTimeRange(args[3]);
     if (!range)
         return context.failUsage(
-            QStringLiteral("'%1' is not a time range like 09:00-17:30").arg(printable(args[3])));
+            QStringLiteral("'%1' is not a time range: write HH:MM-HH:MM with hours 00-23 and "
+                           "minutes 00-59, such as 09:00-17:30")
+                .arg(printable(args[3])));
+    if (range->startHour == range->endHour && range->startMinute == range->endMinute)
+        return context.failUsage(QStringLiteral("'%1' starts when it ends: such a window never "
+                                                "opens")
+                                     .arg(printable(args[3])));
     const auto days = parseDays(args[4]);
     if (!days)
-        return context.failUsage(QStringLiteral("'%1' is not a list of days like mon,wed,fri, "
-                                                "weekdays, weekends or daily")
-                                     .arg(printable(args[4])));
+        return context.failUsage(
+            QStringLiteral("'%1' is not a list of days: write daily, weekdays, weekends, or days "
+                           "separated by commas as mon or monday, ranges as mon-thu")
+                .arg(printable(args[4])));
     StoreAccess& store = context.store();
     if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
         return context.fail(problem);
@@ -130,12 +141,12 @@ int add(CommandContext& context, const QStringList& args, bool disabled) {
     schedule.endHour = range->endHour;
     schedule.endMinute = range->endMinute;
     schedule.daysOfWeek = *days;
+    if (const auto refused = scheduleProblem(schedule))
+        return context.failUsage(*refused);
     if (!store.addSchedule(schedule))
         return context.fail(QStringLiteral("the schedule could not be stored"));
     context.out() << "Added schedule '" << printable(name) << "': " << printable(layout->name)
                   << ", " << schedule.timeRangeText() << ", " << schedule.daysText() << '\n';
-    if (schedule.startHour == schedule.endHour && schedule.startMinute == schedule.endMinute)
-        context.out() << "Note: a window that starts when it ends is never open.\n";
     if (!store.schedulesEnabled())
         context.out() << "Schedules are switched off; 'tavorin schedules on' switches them on.\n";
     context.out().flush();
@@ -209,7 +220,12 @@ QCoro::Task<int> runSchedulesCommand(CommandContext& context) {
         co_return remove(context, positional);
     if ((action == QLatin1String("on") || action == QLatin1String("off")) && positional.size() == 1)
         co_return setFeature(context, action == QLatin1String("on"));
-    co_return context.failUsage(QStringLiteral("unknown action '%1'").arg(printable(action)));
+    if (action == QLatin1String("list") || action == QLatin1String("on") ||
+        action == QLatin1String("off"))
+        co_return context.failUsage(QStringLiteral("'%1' takes no arguments").arg(action));
+    co_return context.failUsage(
+        QStringLiteral("unknown action '%1'; the actions are list, add, remove, on and off")
+            .arg(printable(action)));
 }
 
 } // namespace tavorin

@@ -4,14 +4,6 @@
 
 namespace tavorin {
 
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
 void printTable(QTextStream& out, const std::vector<QStringList>& rows) {
     if (rows.empty())
         return;

@@ -1,6 +1,8 @@
 // Text the commands print for people: columns, and names made safe for a terminal.
 #pragma once
 
+#include "support/PrintableText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -9,9 +11,8 @@
 
 namespace tavorin {
 
-// Names come from files anyone may have written, and display names from monitors: never send
-// their control characters (a newline, an escape sequence) to the terminal.
-QString printable(QString text);
+// Names come from files anyone may have written, and display names from monitors: they reach
+// the terminal only through printable() (support/PrintableText.h).
 
 // Left-aligned columns two spaces apart; the first row is the heading.
 void printTable(QTextStream& out, const std::vector<QStringList>& rows);

@@ -109,7 +109,7 @@ QCoro::Task<int> runWindowsCommand(CommandContext& context) {
         QJsonArray array;
         for (const WindowRow& row : rows)
             array.append(rowJson(row));
-        context.out() << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        context.out() << jsonPrintable(QJsonDocument(array).toJson(QJsonDocument::Indented));
         co_return kExitSuccess;
     }
     if (rows.empty()) {

@@ -63,10 +63,8 @@ std::unique_ptr<X11Connection> X11Connection::open(const QString& displayName, O
 
     if (options.dispatchEvents) {
         X11Connection* self = connection.get();
-        self->notifier_ = new QSocketNotifier(xcb_get_file_descriptor(self->connection_),
-                                              QSocketNotifier::Read, self);
-        connect(self->notifier_, &QSocketNotifier::activated, self,
-                [self] { self->dispatch(true); });
+        self->dispatchEvents_ = true;
+        self->watchSocket();
         // Replies are read from the same socket: events that arrived meanwhile sit in XCB's
         // queue without waking the notifier, so hand them over before the loop sleeps.
         if (auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread()))
@@ -74,6 +72,37 @@ std::unique_ptr<X11Connection> X11Connection::open(const QString& displayName, O
                     [self] { self->dispatch(false); });
     }
     return connection;
+}
+
+void X11Connection::watchSocket() {
+    delete notifier_;
+    notifier_ =
+        new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { dispatch(true); });
+}
+
+bool X11Connection::reopen(QString* error) {
+    std::unique_ptr<X11Connection> fresh = open(displayName_, Options{false}, error);
+    if (!fresh)
+        return false;
+    // The fresh object leaves with the old connection and closes it.
+    std::swap(connection_, fresh->connection_);
+    std::swap(screen_, fresh->screen_);
+    std::swap(ewmh_, fresh->ewmh_);
+    std::swap(ewmhReady_, fresh->ewmhReady_);
+    std::swap(atoms_, fresh->atoms_);
+    std::swap(randr15_, fresh->randr15_);
+    std::swap(randrEventBase_, fresh->randrEventBase_);
+    fresh.reset();
+    timestampWindow_ = XCB_WINDOW_NONE;
+    pendingEvents_.clear();
+    frontier_ = 0;
+    lostReported_ = false;
+    if (dispatchEvents_)
+        watchSocket();
+    logLine(QStringLiteral("X11Connection: Reconnected to X display '%1'").arg(displayName_));
+    Q_EMIT reconnected();
+    return true;
 }
 
 bool X11Connection::initialise(QString* error) {

@@ -66,6 +66,11 @@ public:
     // False once the server has gone or the connection broke; every request then fails.
     bool isAlive() const;
 
+    // Opens the same display again after the connection was lost (a restarted X server) and
+    // takes the new connection in place of the old one, so every service keeps its reference
+    // to this object. Emits reconnected() on success; nothing changes on failure.
+    bool reopen(QString* error = nullptr);
+
     bool hasRandr15() const { return randr15_; }
     uint8_t randrEventBase() const { return randrEventBase_; }
 
@@ -103,6 +108,9 @@ Q_SIGNALS:
     // valid only during the call.
     void eventReceived(const xcb_generic_event_t* event);
     void connectionLost();
+    // A new connection took the place of the lost one: windows, atoms and grabs of the old
+    // server are gone, and each service sets up again what it holds on the server.
+    void reconnected();
 
 private:
     X11Connection() = default;
@@ -110,6 +118,7 @@ private:
     void noteCollect(unsigned int sequence);
     void dispatch(bool readSocket);
     void deliver(xcb_generic_event_t* event);
+    void watchSocket();
 
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
@@ -122,6 +131,7 @@ private:
     xcb_window_t timestampWindow_ = XCB_WINDOW_NONE;
     std::deque<XPtr<xcb_generic_event_t>> pendingEvents_;
     QSocketNotifier* notifier_ = nullptr;
+    bool dispatchEvents_ = false;
     bool lostReported_ = false;
 
     quint64 roundTrips_ = 0;

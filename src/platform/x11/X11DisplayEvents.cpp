@@ -41,6 +41,13 @@ std::vector<std::pair<quint32, quint32>> displayChanges(const DisplayPlacement& 
 X11DisplayEvents::X11DisplayEvents(X11Connection& connection, QObject* parent)
     : DisplayEvents(parent), connection_(connection) {
     connect(&connection_, &X11Connection::eventReceived, this, &X11DisplayEvents::handleEvent);
+    // A new server has no selection of ours: watch its displays as the old one's were.
+    connect(&connection_, &X11Connection::reconnected, this, [this] {
+        if (!registered_)
+            return;
+        registered_ = false;
+        registerReconfigurationCallback();
+    });
     watchQtScreens();
 }
 

@@ -42,6 +42,8 @@ X11HotkeyService::X11HotkeyService(X11Connection& connection, QObject* parent)
       keySymbols_(xcb_key_symbols_alloc(connection.xcb())) {
     readModifierMap();
     connect(&connection_, &X11Connection::eventReceived, this, &X11HotkeyService::onEvent);
+    connect(&connection_, &X11Connection::reconnected, this,
+            &X11HotkeyService::grabAgainAfterReconnect);
 }
 
 X11HotkeyService::~X11HotkeyService() {
@@ -233,6 +235,28 @@ void X11HotkeyService::regrabAll() {
                                "moved hotkeys again")
                     .arg(renewed)
                     .arg(renewed + lost));
+}
+
+void X11HotkeyService::grabAgainAfterReconnect() {
+    if (keySymbols_)
+        xcb_key_symbols_free(keySymbols_);
+    keySymbols_ = xcb_key_symbols_alloc(connection_.xcb());
+    readModifierMap();
+    int taken = 0;
+    for (auto& [reference, held] : grabs_) {
+        held.keycodes = keycodesFor(held.virtualKeyCode);
+        if (!held.keycodes.empty() && grab(held) == 0) {
+            ++taken;
+        } else {
+            logLine(QStringLiteral("X11HotkeyService: Lost hotkey ") + QString::number(held.id) +
+                    QStringLiteral(" with the old X server"));
+            held.keycodes.clear();
+        }
+    }
+    connection_.flush();
+    logLine(QStringLiteral("X11HotkeyService: Display reconnected; grabbed %1 of %2 hotkeys again")
+                .arg(taken)
+                .arg(grabs_.size()));
 }
 
 void X11HotkeyService::onEvent(const xcb_generic_event_t* event) {

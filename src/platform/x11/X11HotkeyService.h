@@ -41,6 +41,8 @@ private:
     void onEvent(const xcb_generic_event_t* event);
     void readModifierMap();
     void regrabAll();
+    // A new server knows none of the old grabs: take every combination again.
+    void grabAgainAfterReconnect();
     std::vector<xcb_keycode_t> keycodesFor(quint16 virtualKeyCode) const;
     std::vector<quint16> lockVariants() const;
     // Grabs every keycode and lock variant; all or nothing. 0 on success, else a status.

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/FrameClamp.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11WindowChangeWatch.h"
 #include "support/Log.h"
@@ -129,6 +130,12 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& e
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
     connect(&expiry_, &QTimer::timeout, this, [this] { invalidate(); });
+    // A new server reuses window ids: nothing read from the old one may describe its windows.
+    connect(&connection_, &X11Connection::reconnected, this, [this] {
+        snapshot_.reset();
+        previous_.reset();
+        minimizeRequests_.clear();
+    });
 }
 
 const X11DesktopSnapshot& X11WindowSystem::snapshot() {
@@ -187,6 +194,11 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
     snapshot->activeWindow = cardinal(active).value_or(XCB_WINDOW_NONE);
     if (const X11Monitor* primary = primaryMonitor(monitors))
         snapshot->primaryOrigin = primary->geometry.topLeft();
+    for (const X11Monitor& monitor : monitors)
+        snapshot->screensExtent |= monitor.geometry;
+    if (snapshot->screensExtent.isEmpty())
+        snapshot->screensExtent = QRect(0, 0, connection_.screen()->width_in_pixels,
+                                        connection_.screen()->height_in_pixels);
 
     if (afterListReadForTesting)
         afterListReadForTesting();
@@ -318,10 +330,10 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
     gtk.resize(4, 0);
     // Extents are left, right, top, bottom. A client-side decoration's shadow lies inside
     // the client, so the toolkit's extents shrink the visible frame.
-    window.insets = FrameInsets{static_cast<int>(net[0]) - static_cast<int>(gtk[0]),
-                                static_cast<int>(net[1]) - static_cast<int>(gtk[1]),
-                                static_cast<int>(net[2]) - static_cast<int>(gtk[2]),
-                                static_cast<int>(net[3]) - static_cast<int>(gtk[3])};
+    // Any client can write these properties: no true extent exceeds what X can size.
+    const auto extent = [](uint32_t value) { return static_cast<int>(std::min(value, 0xFFFFu)); };
+    window.insets = FrameInsets{extent(net[0]) - extent(gtk[0]), extent(net[1]) - extent(gtk[1]),
+                                extent(net[2]) - extent(gtk[2]), extent(net[3]) - extent(gtk[3])};
     window.frame = window.client.adjusted(-window.insets.left, -window.insets.top,
                                           window.insets.right, window.insets.bottom);
     return window;
@@ -564,14 +576,13 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
         co_return;
     const xcb_window_t xid = static_cast<xcb_window_t>(id);
     const QPoint origin = snapshot().primaryOrigin;
+    // A saved frame may come from a file anyone wrote: ask for nothing beyond the screens.
+    const QRect wanted = clampFrameToExtent(target.translated(origin), snapshot().screensExtent);
     // Only this window is read from here on: a whole new snapshot after every answer of the
     // manager would cost a read of every window.
     std::optional<X11ClientWindow> window = readWindowNow(xid);
     if (!window)
         co_return;
-    const QRect wanted = QRect(qRound(target.x()), qRound(target.y()), qRound(target.width()),
-                               qRound(target.height()))
-                             .translated(origin);
 
     // Maximised and fullscreen windows ignore moves, and leaving those states later would
     // restore the old geometry: leave them first.

@@ -95,6 +95,7 @@ struct X11DesktopSnapshot {
     bool showingDesktop = false;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     QPoint primaryOrigin; // root coordinates of the primary monitor's top-left corner
+    QRect screensExtent;  // root coordinates of the smallest rectangle holding every monitor
 
     const X11ClientWindow* window(xcb_window_t id) const;
     const X11Application* applicationWithPid(qint32 pid) const;

@@ -171,6 +171,7 @@ ColumnLayout {
         Divider { Layout.fillWidth: true }
         Text { text: qsTr("Press a key combination"); font.pixelSize: 12; color: Theme.secondary }
         HotkeyRecorderField {
+            id: recorderField
             Layout.fillWidth: true
             implicitHeight: 36
             currentHotkey: details.layoutCard.hotkey
@@ -178,6 +179,16 @@ ColumnLayout {
                 details.models.actions.recordHotkey(details.layoutCard.layoutId, flags, keyCode)
                 details.layoutCard.editingHotkey = false
             }
+        }
+        Text {
+            visible: recorderField.refusal.length > 0
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: recorderField.refusal
+            font.pixelSize: 11
+            color: Theme.red
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         Row {
             spacing: 8

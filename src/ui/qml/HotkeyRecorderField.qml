@@ -6,6 +6,8 @@ import Tavorin.Ui
 Rectangle {
     id: field
     property alias currentHotkey: recorder.currentHotkey
+    // Why the last combination pressed was not taken (Shift alone, for example), or empty.
+    readonly property alias refusal: recorder.refusal
     signal recorded(var flags, int keyCode)
 
     radius: 6
