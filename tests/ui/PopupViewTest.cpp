@@ -12,8 +12,8 @@
 #include "ui/PopupWindow.h"
 
 #include <QFontDatabase>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -181,8 +181,11 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.daemon->permissions().isGranted());
         ShownPopup popup(ui);
         QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
-        QTRY_VERIFY(pressButton(popup.window, QStringLiteral("Hotkey")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return pressButton(popup.window, QStringLiteral("Hotkey")); }));
         // The key events carry the X keysym, as they do on a real desktop.
+        popup.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&popup.window));
         const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 keysym) {
             QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
             QCoreApplication::sendEvent(&popup.window, &down);
@@ -190,21 +193,24 @@ private Q_SLOTS:
             QCoreApplication::sendEvent(&popup.window, &up);
         };
         const auto startRecording = [&] {
-            for (QAccessibleInterface* button : accessibleOfRole(popup.window, QAccessible::Button)) {
-                if (button->text(QAccessible::Name).startsWith(QStringLiteral("Record a key combination"))) {
+            for (QAccessibleInterface* button :
+                 accessibleOfRole(popup.window, QAccessible::Button)) {
+                if (button->text(QAccessible::Name)
+                        .startsWith(QStringLiteral("Record a key combination"))) {
                     button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                     return true;
                 }
             }
             return false;
         };
-        QTRY_VERIFY2(startRecording(), qPrintable(describeTree(popup.window)));
+        // Pressing starts recording, so the wait must not press twice.
+        QVERIFY2(QTest::qWaitFor(startRecording), qPrintable(describeTree(popup.window)));
         // Shift alone would take a capital letter from every application.
         press(Qt::Key_A, Qt::ShiftModifier, 0x41);
-        QTRY_VERIFY(accessibleOfRole(popup.window, QAccessible::AlertMessage).size() == 1);
+        QTRY_COMPARE(accessibleOfRole(popup.window, QAccessible::AlertMessage).size(), 1);
         QVERIFY(!ui.store().layouts()[0].hotkey.has_value());
 
-        QVERIFY(startRecording());
+        // Recording goes on after a refusal.
         press(Qt::Key_1, Qt::MetaModifier | Qt::ShiftModifier, 0x31);
         QTRY_VERIFY(ui.store().layouts()[0].hotkey.has_value());
         QCOMPARE(ui.store().layouts()[0].hotkeyKeyCode, std::optional<quint16>(18));

@@ -13,14 +13,13 @@ Rectangle {
     radius: 6
     color: Theme.faded(Theme.primary, recorder.isRecording ? 0.1 : 0.05)
     border.width: 1
-    border.color: recorder.isRecording || activeFocus ? Theme.accentPurple : Theme.faded(Theme.primary, 0.15)
-    activeFocusOnTab: true
+    border.color: recorder.isRecording || capture.activeFocus ? Theme.accentPurple : Theme.faded(Theme.primary, 0.15)
     Accessible.role: Accessible.Button
     Accessible.name: recorder.isRecording ? qsTr("Recording: %1").arg(recorder.text) : qsTr("Record a key combination, now %1").arg(recorder.text)
     Accessible.onPressAction: start()
 
     function start() {
-        forceActiveFocus()
+        capture.forceActiveFocus()
         recorder.mouseDown()
     }
 
@@ -36,14 +35,10 @@ Rectangle {
         color: recorder.textIsPlaceholder ? Theme.tertiary : Theme.primary
     }
     TapHandler { onTapped: field.start() }
-    Keys.onPressed: (event) => {
-        if (!recorder.isRecording && (event.key === Qt.Key_Space || event.key === Qt.Key_Return)) {
-            field.start()
-            event.accepted = true
-            return
-        }
-        event.accepted = recorder.qtKeyPressed(event.modifiers, event.nativeVirtualKey)
+    HotkeyCaptureArea {
+        id: capture
+        anchors.fill: parent
+        recorder: recorder
+        onStartRequested: field.start()
     }
-    Keys.onReleased: (event) => recorder.qtModifiersChanged(event.modifiers)
-    onActiveFocusChanged: if (!activeFocus) recorder.focusLost()
 }
