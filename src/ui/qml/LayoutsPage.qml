@@ -285,14 +285,20 @@ Item {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
                     enabled: page.models.displays.hasCurrentProfile
-                    onClicked: profileMenu.popup()
+                    onClicked: {
+                        profileMenu.active = true
+                        profileMenu.item.popup()
+                    }
                 }
-                Menu {
+                Loader {
                     id: profileMenu
-                    MenuItem {
-                        text: qsTr("Rename Profile")
-                        icon.source: "image://symbol/pencil/" + String(Theme.primary)
-                        onTriggered: renamePopover.openWith(page.models.displays.currentProfileName)
+                    active: false
+                    sourceComponent: Menu {
+                        MenuItem {
+                            text: qsTr("Rename Profile")
+                            icon.source: "image://symbol/pencil/" + String(Theme.primary)
+                            onTriggered: renamePopover.openWith(page.models.displays.currentProfileName)
+                        }
                     }
                 }
                 // A keyboard and screen-reader route to the same action.
@@ -311,39 +317,52 @@ Item {
         }
     }
 
-    Popup {
+    // The rename popover is made the first time it opens.
+    QtObject {
         id: renamePopover
-        x: (page.width - width) / 2
-        y: page.height - height - 36
-        padding: 12
-        modal: true
-        focus: true
-        function openWith(name) { field.text = name; open(); field.forceActiveFocus() }
-        function save() {
-            if (field.text.length === 0)
-                return
-            page.models.displays.renameCurrentProfile(field.text)
-            close()
+        property var instance: null
+        function openWith(name) {
+            if (!instance)
+                instance = renamePopoverComponent.createObject(page)
+            instance.openWith(name)
         }
-        contentItem: Column {
-            spacing: 8
-            Text { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
-            TextField {
-                id: field
-                width: 180
-                placeholderText: qsTr("Profile name")
-                Accessible.name: qsTr("Profile name")
-                onAccepted: renamePopover.save()
+    }
+    Component {
+        id: renamePopoverComponent
+        Popup {
+            id: renamePopover
+            x: (page.width - width) / 2
+            y: page.height - height - 36
+            padding: 12
+            modal: true
+            focus: true
+            function openWith(name) { field.text = name; open(); field.forceActiveFocus() }
+            function save() {
+                if (field.text.length === 0)
+                    return
+                page.models.displays.renameCurrentProfile(field.text)
+                close()
             }
-            Row {
+            contentItem: Column {
                 spacing: 8
-                DialogButton { text: qsTr("Cancel"); onClicked: renamePopover.close() }
-                DialogButton {
-                    text: qsTr("Save")
-                    highlighted: true
-                    palette.highlight: Theme.accentPurple
-                    enabled: field.text.length > 0
-                    onClicked: renamePopover.save()
+                Text { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+                TextField {
+                    id: field
+                    width: 180
+                    placeholderText: qsTr("Profile name")
+                    Accessible.name: qsTr("Profile name")
+                    onAccepted: renamePopover.save()
+                }
+                Row {
+                    spacing: 8
+                    DialogButton { text: qsTr("Cancel"); onClicked: renamePopover.close() }
+                    DialogButton {
+                        text: qsTr("Save")
+                        highlighted: true
+                        palette.highlight: Theme.accentPurple
+                        enabled: field.text.length > 0
+                        onClicked: renamePopover.save()
+                    }
                 }
             }
         }

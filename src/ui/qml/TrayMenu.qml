@@ -55,14 +55,27 @@ Rectangle {
         }
     }
 
-    NewLayoutSheet {
+    // The sheets are made when first opened, so the first opening of the popup stays quick.
+    Loader {
         id: newLayoutSheet
-        models: popup.models
-        anchors.centerIn: parent
+        anchors.fill: parent
+        active: false
+        function open() { active = true; item.open() }
+        function close() { if (item) item.close() }
+        sourceComponent: NewLayoutSheet {
+            models: popup.models
+            anchors.centerIn: parent
+        }
     }
-    NewProfileSheet {
+    Loader {
         id: newProfileSheet
-        models: popup.models
-        anchors.centerIn: parent
+        anchors.fill: parent
+        active: false
+        function open() { active = true; item.open() }
+        function close() { if (item) item.close() }
+        sourceComponent: NewProfileSheet {
+            models: popup.models
+            anchors.centerIn: parent
+        }
     }
 }
