@@ -5,7 +5,10 @@ appears, a click opens the popup at the icon, a click elsewhere closes it, a sec
 it, and a screen reader (AT-SPI) applies a layout from its card, which moves a real window,
 and saves a new layout through the sheet.
 
-    tray_end_to_end.py TAVORIN_BINARY
+    tray_end_to_end.py TAVORIN_BINARY [xembed|sni]
+
+With "sni" the tray host is a StatusNotifierItem one (status-notifier-watcher and
+gtk-sni-tray-standalone) and only the icon and popup checks run.
 """
 import os
 import re
@@ -18,6 +21,7 @@ import time
 import traceback
 
 TAVORIN = os.path.abspath(sys.argv[1])
+HOST = sys.argv[2] if len(sys.argv) > 2 else "xembed"
 WORK = tempfile.mkdtemp(prefix="tavorin-tray-")
 PROCESSES = []
 
@@ -176,9 +180,20 @@ def check(name, test):
 
 def main():
     env = start_desktop()
-    start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-           "--height", "24", "--SetDockType", "true", "--expand", "false"], env, "trayer.log")
-    wait_for(lambda: window_ids(env, "--onlyvisible", "--class", "trayer"), what="trayer")
+    if HOST == "sni":
+        start(["status-notifier-watcher"], env, "watcher.log")
+        wait_for(lambda: "org.kde.StatusNotifierWatcher" in run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env).stdout,
+            what="the StatusNotifierItem watcher")
+        start(["gtk-sni-tray-standalone", "--top"], env, "sni-host.log")
+        host_class = "gtk-sni-tray-standalone"
+    else:
+        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+               "--height", "24", "--SetDockType", "true", "--expand", "false"], env,
+              "trayer.log")
+        host_class = "trayer"
+    wait_for(lambda: window_ids(env, "--onlyvisible", "--class", host_class), what="the tray host")
     xterm = start(["xterm", "-T", "Editor", "-geometry", "80x24+60+80", "-e", "sleep", "100000"],
                   env, "xterm.log")
     editor = wait_for(lambda: (window_ids(env, "--onlyvisible", "--name", "^Editor$") or [None])[0],
@@ -188,10 +203,12 @@ def main():
 
     def icon_shown():
         wait_for(lambda: "Tavorin: Tray icon shown" in log(), 15, "the tray icon")
-        tray = window_ids(env, "--onlyvisible", "--class", "trayer")[0]
+        tray = window_ids(env, "--onlyvisible", "--class", host_class)[0]
         x, y, w, h = geometry(env, tray)
         assert w > 0 and h > 0
-        icon_shown.center = (x + w // 2, y + h // 2)
+        # trayer is as wide as its one icon; the StatusNotifierItem panel spans the screen
+        # with the icon first.
+        icon_shown.center = (x + w // 2, y + h // 2) if HOST != "sni" else (x + h // 2, y + h // 2)
     check("the icon appears in the tray", icon_shown)
 
     def click_opens_popup_at_icon():
@@ -205,8 +222,9 @@ def main():
     check("a click on the icon opens the popup at the icon", click_opens_popup_at_icon)
 
     def click_elsewhere_closes():
+        # The editor's lower right corner, clear of a popup at either end of the panel.
         x, y, w, h = geometry(env, editor)
-        run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], env)
+        run(["xdotool", "mousemove", str(x + w - 10), str(y + h - 10), "click", "1"], env)
         wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
     check("a click elsewhere closes the popup", click_elsewhere_closes)
 
@@ -223,6 +241,9 @@ def main():
         time.sleep(0.5)  # a reopen would show within this
         assert popup_window(env) is None, "the click on the icon opened the popup again"
     check("a click on the icon closes the open popup", icon_click_closes_open_popup)
+
+    if HOST == "sni":
+        return
 
     def daemon_refused_while_tray_runs():
         daemon = run([TAVORIN, "daemon"], env)
