@@ -55,7 +55,8 @@ void DaemonService::storeLayouts() {
     // becomes of this process.
     if (!daemon_.appState().saveLayouts())
         sendErrorReply(daemonErrorFailed, QStringLiteral("the layout was added but could not be "
-                                                         "stored yet"));
+                                                         "stored yet - ") +
+                                              daemon_.appState().lastSaveError());
 }
 
 QList<LayoutSummary> DaemonService::ListLayouts() {
@@ -80,7 +81,6 @@ int DaemonService::ImportLayouts(const QString& document) {
         sendErrorReply(daemonErrorFailed, imported.error);
         return 0;
     }
-    storeLayouts();
     return static_cast<int>(imported.count);
 }
 
@@ -124,6 +124,10 @@ void DaemonService::ApplyLayout(const QString& layoutArgument) {
 }
 
 QString DaemonService::ListProfiles() {
+    if (const QString problem = daemon_.displays().profilesProblem(); !problem.isEmpty()) {
+        sendErrorReply(daemonErrorFailed, problem);
+        return {};
+    }
     const DisplayProfilesEncoding encoded = encodeDisplayProfiles(daemon_.displays().profiles());
     if (!encoded.ok) {
         sendErrorReply(daemonErrorFailed, encoded.error);
@@ -144,9 +148,17 @@ QString DaemonService::SaveProfile(const QString& name, const QString& layoutArg
         }
         layoutId = layout->id;
     }
+    if (const QString problem = daemon_.displays().profilesProblem(); !problem.isEmpty()) {
+        sendErrorReply(daemonErrorFailed, problem);
+        return {};
+    }
     const DisplayProfile profile = daemon_.displays().createProfile(
         name.isEmpty() ? std::nullopt : std::optional<QString>(name), layoutId);
-    daemon_.displays().saveProfiles();
+    if (!daemon_.displays().saveProfiles()) {
+        sendErrorReply(daemonErrorFailed, QStringLiteral("the profile could not be stored - ") +
+                                              daemon_.displays().lastSaveError());
+        return {};
+    }
     return uuidText(profile.id);
 }
 

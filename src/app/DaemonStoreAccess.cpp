@@ -7,6 +7,7 @@
 #include "model/ScheduleJson.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
 
@@ -14,8 +15,10 @@ namespace tavorin {
 
 namespace {
 
-// Long enough for an application of a layout that launches applications.
-constexpr int callTimeoutMs = 120'000;
+// Long enough for an application of a layout that launches applications; every other call is
+// answered at once by a daemon that is alive, so silence for longer is reported.
+constexpr int applyTimeoutMs = 120'000;
+constexpr int callTimeoutMs = 15'000;
 
 QString replyText(const QDBusMessage& reply) {
     return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
@@ -41,6 +44,26 @@ std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToRunningDaemon(QDBusConn
     return std::make_unique<DaemonStoreAccess>(bus);
 }
 
+std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToAddress(const QString& address,
+                                                                 QString* problem) {
+    if (address.isEmpty()) {
+        *problem = QStringLiteral("its session bus is not known");
+        return nullptr;
+    }
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(address, QStringLiteral("tavorin-resident-bus"));
+    if (!bus.isConnected()) {
+        *problem = QStringLiteral("its session bus %1 cannot be reached - %2")
+                       .arg(address, bus.lastError().message());
+        return nullptr;
+    }
+    if (std::unique_ptr<StoreAccess> daemon = connectToRunningDaemon(bus))
+        return daemon;
+    *problem = QStringLiteral("it does not answer on its session bus %1 (it may be starting)")
+                   .arg(address);
+    return nullptr;
+}
+
 DaemonStoreAccess::DaemonStoreAccess(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 QDBusMessage DaemonStoreAccess::call(const QString& method, const QVariantList& arguments,
@@ -59,7 +82,8 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
     QDBusMessage message =
         QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
     message.setArguments(arguments);
-    QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    const int timeoutMs = method == QStringLiteral("ApplyLayout") ? applyTimeoutMs : callTimeoutMs;
+    QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool fromDaemon = reply.errorName().startsWith(daemonInterfaceName);
         *problem = fromDaemon ? reply.errorMessage()
@@ -94,15 +118,21 @@ QString DaemonStoreAccess::layoutsProblem() {
     return problem_;
 }
 
-bool DaemonStoreAccess::addLayout(const Layout& layout) {
+StoreResult DaemonStoreAccess::resultOf(const QDBusMessage& reply, const QString& problem) {
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return StoreResult::done();
+    return StoreResult::failed(problem);
+}
+
+StoreResult DaemonStoreAccess::addLayout(const Layout& layout) {
     layouts_.reset();
     const LayoutsEncoding encoded = encodeLayouts({layout});
     if (!encoded.ok)
-        return false;
+        return StoreResult::failed(encoded.error);
     QString problem;
     const QDBusMessage reply =
         call(QStringLiteral("AddLayout"), {QString::fromUtf8(encoded.bytes)}, &problem);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return resultOf(reply, problem);
 }
 
 LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
@@ -170,8 +200,10 @@ HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
                            &problem)
             : callTriggers(QStringLiteral("ClearHotkey"), {id}, &problem);
     HotkeyChange change;
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        change.error = problem;
         return change;
+    }
     change.stored = true;
     change.live = true;
     if (combination)
@@ -211,26 +243,26 @@ bool DaemonStoreAccess::schedulesEnabled() {
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
-bool DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
+StoreResult DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
     QString problem;
-    return callTriggers(QStringLiteral("SetSchedulesEnabled"), {enabled}, &problem).type() ==
-           QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("SetSchedulesEnabled"), {enabled}, &problem),
+                    problem);
 }
 
-bool DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
+StoreResult DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
     schedules_.reset();
     QString problem;
-    return callTriggers(QStringLiteral("AddSchedule"),
-                        {QString::fromUtf8(encodeSchedules({schedule}))}, &problem)
-               .type() == QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("AddSchedule"),
+                                 {QString::fromUtf8(encodeSchedules({schedule}))}, &problem),
+                    problem);
 }
 
-bool DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
+StoreResult DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
     schedules_.reset();
     QString problem;
-    return callTriggers(QStringLiteral("RemoveSchedule"),
-                        {schedule.id.toString(QUuid::WithoutBraces)}, &problem)
-               .type() == QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("RemoveSchedule"),
+                                 {schedule.id.toString(QUuid::WithoutBraces)}, &problem),
+                    problem);
 }
 
 } // namespace tavorin

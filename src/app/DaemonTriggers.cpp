@@ -6,6 +6,8 @@
 #include "model/ScheduleJson.h"
 #include "platform/HotkeyService.h"
 #include "store/AppState.h"
+#include "store/Preferences.h"
+#include "store/PreferencesWatcher.h"
 #include "support/Clock.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/KeyCombination.h"
@@ -51,6 +53,9 @@ ScheduleManager& DaemonTriggers::scheduleManager() {
         scheduleManager_ = std::make_unique<ScheduleManager>(
             preferences_, layoutAccess(daemon_.appState()), SystemClock::instance(),
             [&engine](Layout layout) { return engine.applyLayout(std::move(layout), true); });
+        auto* watcher = new PreferencesWatcher(preferences_.filePath(), scheduleManager_.get());
+        connect(watcher, &PreferencesWatcher::changed, scheduleManager_.get(),
+                &ScheduleManager::reloadSchedules);
     }
     return *scheduleManager_;
 }
@@ -101,7 +106,23 @@ void DaemonTriggers::ClearHotkey(const QString& layoutId) {
 }
 
 QString DaemonTriggers::Schedules() {
+    if (const QString problem = unreadableSchedules(); !problem.isEmpty()) {
+        refuse(daemonErrorFailed, problem);
+        return {};
+    }
     return QString::fromUtf8(encodeSchedules(scheduleManager().schedules()));
+}
+
+// A stored list that could not be read is reported, and changed by none of these methods.
+QString DaemonTriggers::unreadableSchedules() {
+    ScheduleManager& manager = scheduleManager();
+    if (manager.loadError().isEmpty())
+        return {};
+    QString problem =
+        QStringLiteral("the stored schedules could not be read - ") + manager.loadError();
+    if (!manager.unreadableCopyPath().isEmpty())
+        problem += QStringLiteral("; a copy of them is kept at ") + manager.unreadableCopyPath();
+    return problem;
 }
 
 bool DaemonTriggers::SchedulesEnabled() {
@@ -118,9 +139,14 @@ void DaemonTriggers::AddSchedule(const QString& document) {
         refuse(daemonErrorFailed, QStringLiteral("not a schedule - ") + decoded.error);
         return;
     }
+    if (const QString problem = unreadableSchedules(); !problem.isEmpty()) {
+        refuse(daemonErrorFailed, problem);
+        return;
+    }
     ScheduleManager& manager = scheduleManager();
     manager.addSchedule(decoded.schedules.front());
-    manager.saveSchedules();
+    if (!manager.saveSchedules())
+        refuse(daemonErrorFailed, QStringLiteral("the schedules could not be stored"));
 }
 
 void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
@@ -135,7 +161,8 @@ void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
     }
     const LayoutSchedule schedule = *found;
     manager.removeSchedule(schedule);
-    manager.saveSchedules();
+    if (!manager.saveSchedules())
+        refuse(daemonErrorFailed, QStringLiteral("the schedules could not be stored"));
 }
 
 } // namespace tavorin

@@ -54,6 +54,7 @@ public Q_SLOTS:
 
 private:
     bool refuse(const QString& error, const QString& message);
+    QString unreadableSchedules();
 
     Daemon& daemon_;
     HotkeyService* hotkeyService_;

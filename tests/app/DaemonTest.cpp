@@ -230,7 +230,7 @@ private Q_SLOTS:
         std::atomic<int> outcome = -1;
         std::unique_ptr<QThread> command(QThread::create([&] {
             std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon();
-            outcome = store && store->isResident() && store->addLayout(captured) ? 1 : 0;
+            outcome = store && store->isResident() && store->addLayout(captured).ok() ? 1 : 0;
         }));
         command->start();
         QTRY_VERIFY_WITH_TIMEOUT(outcome != -1, 10000);

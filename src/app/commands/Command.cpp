@@ -15,6 +15,14 @@ StoreAccess& CommandContext::store() {
     return *store_;
 }
 
+void CommandContext::reportNotices() {
+    if (!store_)
+        return;
+    for (const QString& notice : store_->takeNotices())
+        err_ << "tavorin " << commandName_ << ": warning: " << notice << '\n';
+    err_.flush();
+}
+
 int CommandContext::fail(const QString& message) {
     QString line = message;
     line.replace(u'\n', u' ');

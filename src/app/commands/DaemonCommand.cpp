@@ -3,6 +3,7 @@
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
+#include "app/ResidentLock.h"
 #include "app/TerminationSignals.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/x11/X11AppLauncher.h"
@@ -50,6 +51,7 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
     X11AppLauncher launcher;
     x11->setLauncher(&launcher);
     Preferences preferences(Preferences::defaultFilePath());
+    preferences.setLockWaitMs(0); // never stall the event loop; saves retry later
     X11DisplayEvents displayEvents(x11->connection());
     DbusNotifier notifier(bus);
     Daemon daemon(Daemon::Services{x11->platform(), &displayEvents, &notifier, &preferences,
@@ -65,7 +67,11 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
                 QStringLiteral("cannot serve %1 on the session bus - ").arg(path) +
                 bus.lastError().message());
     }
-    // Owning the name is the lock that keeps a second daemon of this user from starting.
+    // One owner of the stores per user, whatever its bus; held until the process ends.
+    ResidentLock residentLock;
+    if (const QString refusal = residentLock.claim(ResidentLock::sessionBusAddress());
+        !refusal.isEmpty())
+        co_return context.fail(refusal);
     if (!bus.registerService(daemonServiceName)) {
         bus.unregisterObject(daemonObjectPath);
         bus.unregisterObject(triggersObjectPath);
