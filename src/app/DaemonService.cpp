@@ -1,6 +1,8 @@
 #include "app/DaemonService.h"
 
 #include "app/Daemon.h"
+#include "app/DocumentFile.h"
+#include "app/StoreRetry.h"
 #include "app/commands/LayoutArgument.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
@@ -50,13 +52,21 @@ DaemonService::DaemonService(Daemon& daemon, QObject* parent) : QObject(parent),
     registerTypes();
 }
 
-void DaemonService::storeLayouts() {
+void DaemonService::storeLayouts(const QString& result) {
     // A change asked for from outside is on disk before the caller hears of it, whatever
     // becomes of this process.
-    if (!daemon_.appState().saveLayouts())
-        sendErrorReply(daemonErrorFailed, QStringLiteral("the layout was added but could not be "
-                                                         "stored yet - ") +
-                                              daemon_.appState().lastSaveError());
+    AppState& state = daemon_.appState();
+    if (state.saveLayouts())
+        return;
+    const QString failure = QStringLiteral("the layout was added but could not be stored yet - ");
+    if (!state.lastSaveWaitsForLock()) {
+        sendErrorReply(daemonErrorFailed, failure + state.lastSaveError());
+        return;
+    }
+    setDelayedReply(true);
+    storeThenReply({[&state] { return state.saveLayouts(); },
+                    [&state] { return state.lastSaveError(); }, failure},
+                   connection(), message().createReply(result), message());
 }
 
 QList<LayoutSummary> DaemonService::ListLayouts() {
@@ -76,12 +86,37 @@ QString DaemonService::ExportLayouts() {
 }
 
 int DaemonService::ImportLayouts(const QString& document) {
-    const LayoutsImport imported = daemon_.appState().importLayouts(document.toUtf8());
+    return importDocument(document.toUtf8());
+}
+
+int DaemonService::ImportLayoutsFromFile(const QDBusUnixFileDescriptor& file) {
+    QString error;
+    const std::optional<QByteArray> document =
+        readDocumentFile(file.fileDescriptor(), maxLayoutsDocumentBytes, &error);
+    if (!document) {
+        sendErrorReply(daemonErrorFailed, error);
+        return 0;
+    }
+    return importDocument(*document);
+}
+
+int DaemonService::importDocument(const QByteArray& document) {
+    const LayoutsImport imported = daemon_.appState().importLayouts(document);
     if (!imported.ok) {
         sendErrorReply(daemonErrorFailed, imported.error);
         return 0;
     }
     return static_cast<int>(imported.count);
+}
+
+qlonglong DaemonService::ExportLayoutsToFile(const QDBusUnixFileDescriptor& file) {
+    const std::optional<QByteArray> bytes = daemon_.appState().exportLayouts();
+    QString error = QStringLiteral("the layouts could not be encoded");
+    if (!bytes || !writeDocumentFile(file.fileDescriptor(), *bytes, &error)) {
+        sendErrorReply(daemonErrorFailed, error);
+        return 0;
+    }
+    return bytes->size();
 }
 
 QString DaemonService::AddLayout(const QString& document) {
@@ -94,7 +129,7 @@ QString DaemonService::AddLayout(const QString& document) {
     }
     const Layout layout = decoded.layouts.front();
     daemon_.appState().addLayout(layout);
-    storeLayouts();
+    storeLayouts(uuidText(layout.id));
     return uuidText(layout.id);
 }
 
@@ -107,7 +142,7 @@ QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
         return {};
     }
     daemon_.appState().addLayout(*layout);
-    storeLayouts();
+    storeLayouts(uuidText(layout->id));
     return uuidText(layout->id);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
+#include "app/DocumentFile.h"
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"
@@ -135,11 +136,21 @@ StoreResult DaemonStoreAccess::addLayout(const Layout& layout) {
     return resultOf(reply, problem);
 }
 
+bool DaemonStoreAccess::passesFiles() const {
+    return bus_.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing);
+}
+
 LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
     layouts_.reset();
     LayoutsImport result;
-    const QDBusMessage reply =
-        call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
+    QDBusMessage reply;
+    QString error;
+    // Handed over as a file: a document of many megabytes must not travel as one message.
+    if (const auto file = passesFiles() ? documentInFile(document, &error) : std::nullopt)
+        reply = call(QStringLiteral("ImportLayoutsFromFile"), {QVariant::fromValue(*file)},
+                     &result.error);
+    else
+        reply = call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return result;
     result.ok = true;
@@ -148,6 +159,18 @@ LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
 }
 
 std::optional<QByteArray> DaemonStoreAccess::exportLayouts() {
+    QString error;
+    if (const auto file = passesFiles() ? emptyDocumentFile(&error) : std::nullopt) {
+        const QDBusMessage reply =
+            call(QStringLiteral("ExportLayoutsToFile"), {QVariant::fromValue(*file)}, &problem_);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        std::optional<QByteArray> bytes =
+            readDocumentFile(file->fileDescriptor(), maxLayoutsDocumentBytes, &error);
+        if (!bytes)
+            problem_ = QStringLiteral("the daemon's layouts could not be read - ") + error;
+        return bytes;
+    }
     const QDBusMessage reply = call(QStringLiteral("ExportLayouts"), {}, &problem_);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;

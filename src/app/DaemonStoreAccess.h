@@ -54,6 +54,9 @@ private:
     // The outcome of a change sent to the daemon, with its message when it refused.
     static StoreResult resultOf(const QDBusMessage& reply, const QString& problem);
 
+    // Whether the bus can hand over open files.
+    bool passesFiles() const;
+
     QDBusConnection bus_;
     // Each list is asked for once per change: a command checks the problem, then reads the
     // list, and both come from the same answer.

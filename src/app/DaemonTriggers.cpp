@@ -2,6 +2,7 @@
 
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
+#include "app/StoreRetry.h"
 #include "engine/LayoutEngine.h"
 #include "model/ScheduleJson.h"
 #include "platform/HotkeyService.h"
@@ -58,6 +59,22 @@ ScheduleManager& DaemonTriggers::scheduleManager() {
                 &ScheduleManager::reloadSchedules);
     }
     return *scheduleManager_;
+}
+
+void DaemonTriggers::storeSchedules() {
+    ScheduleManager& manager = scheduleManager();
+    if (manager.saveSchedules())
+        return;
+    const QString failure = QStringLiteral("the schedules could not be stored yet - ");
+    if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
+        refuse(daemonErrorFailed, failure + manager.lastSaveError());
+        return;
+    }
+    // Answered once stored: another process holds the file's lock for now.
+    setDelayedReply(true);
+    storeThenReply({[&manager] { return manager.saveSchedules(); },
+                    [&manager] { return manager.lastSaveError(); }, failure},
+                   connection(), message().createReply(), message());
 }
 
 bool DaemonTriggers::refuse(const QString& error, const QString& message) {
@@ -145,8 +162,7 @@ void DaemonTriggers::AddSchedule(const QString& document) {
     }
     ScheduleManager& manager = scheduleManager();
     manager.addSchedule(decoded.schedules.front());
-    if (!manager.saveSchedules())
-        refuse(daemonErrorFailed, QStringLiteral("the schedules could not be stored"));
+    storeSchedules();
 }
 
 void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
@@ -161,8 +177,7 @@ void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
     }
     const LayoutSchedule schedule = *found;
     manager.removeSchedule(schedule);
-    if (!manager.saveSchedules())
-        refuse(daemonErrorFailed, QStringLiteral("the schedules could not be stored"));
+    storeSchedules();
 }
 
 } // namespace tavorin

@@ -221,6 +221,7 @@ bool AppState::saveLayouts() {
     const ListSave saved = list_.save();
     lastSaveError_ = saved.error;
     lastSaveRefused_ = saved.outcome == ListSave::Outcome::Refused;
+    lastSaveLocked_ = saved.lockHeld;
     switch (saved.outcome) {
     case ListSave::Outcome::KeptUnreadable:
         lastSaveError_ = QStringLiteral("the stored list could not be read - ") + loadError();

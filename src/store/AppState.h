@@ -61,6 +61,9 @@ public:
     bool saveLayouts();
     bool saveRecent();
     QString lastSaveError() const { return lastSaveError_; }
+    // The last save failed only because another process holds the file's lock; the changes
+    // are kept and stored once it lets go.
+    bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
 
     // Reads the stored list again, keeping the changes not stored yet on top of it, for when
     // another process changed the file.
@@ -99,6 +102,7 @@ private:
     QTimer saveTimer_;
     QString lastSaveError_;
     bool lastSaveRefused_ = false; // the content was refused, not the disk
+    bool lastSaveLocked_ = false;
 };
 
 } // namespace tavorin

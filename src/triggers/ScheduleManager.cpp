@@ -80,6 +80,8 @@ bool ScheduleManager::saveSchedules() {
     saveTimer_.stop();
     const std::vector<LayoutSchedule> before = schedules();
     const ListSave saved = list_.save();
+    lastSaveError_ = saved.error;
+    lastSaveLocked_ = saved.lockHeld;
     if (saved.outcome == ListSave::Outcome::KeptUnreadable)
         return false;
     if (!saved.ok()) {

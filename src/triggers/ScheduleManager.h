@@ -57,6 +57,9 @@ public:
     void toggleSchedule(const QUuid& id);
     // Stores the changes not stored yet onto the list as stored now; whether that worked.
     bool saveSchedules();
+    QString lastSaveError() const { return lastSaveError_; }
+    // The last save failed only because another process holds the file's lock.
+    bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
     // Reads the stored list again (another process changed it), keeping unsaved changes.
     void reloadSchedules();
 
@@ -87,6 +90,8 @@ private:
     std::optional<QUuid> lastAppliedScheduleId_;
     QTimer checkTimer_;
     QTimer saveTimer_;
+    QString lastSaveError_;
+    bool lastSaveLocked_ = false;
 };
 
 // How schedules are kept in the preferences file.

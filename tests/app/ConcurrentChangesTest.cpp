@@ -258,6 +258,44 @@ private Q_SLOTS:
                     .layouts.empty());
     }
 
+    // A layouts document of tens of megabytes goes to the daemon as a file handed over, not
+    // as one message: the daemon takes it and goes on answering.
+    void largeImportKeepsTheDaemonAnswering() {
+        QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
+        std::vector<Layout> big;
+        Layout sample = makeEditorLayout(QStringLiteral("Big"));
+        std::vector<WindowInfo> windows;
+        for (int i = 0; i < 20; ++i) {
+            WindowInfo w = sample.windows.front();
+            w.id = QUuid::createUuid();
+            w.windowTitle = QString(2500, u'x');
+            windows.push_back(w);
+        }
+        sample.windows = windows;
+        for (int i = 0; i < 1200; ++i) {
+            sample.id = QUuid::createUuid();
+            big.push_back(sample);
+        }
+        const QByteArray document = encodeLayouts(big).bytes;
+        QVERIFY2(document.size() > 55 * 1024 * 1024 && document.size() < maxLayoutsDocumentBytes,
+                 qPrintable(QString::number(document.size())));
+        const QString file = files_->filePath(QStringLiteral("big.json"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(document);
+        out.close();
+
+        std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
+        QVERIFY(resident);
+        const Run imported = runTavorin({QStringLiteral("import"), file}, environment());
+        QCOMPARE(imported.exitCode, 0);
+        const Run listed =
+            runTavorin({QStringLiteral("layouts"), QStringLiteral("--json")}, environment());
+        QCOMPARE(listed.exitCode, 0);
+        QVERIFY(listed.out.contains(QStringLiteral("\"Big\"")));
+        QCOMPARE(terminate(*resident), 0);
+    }
+
     // A process that keeps the preferences lock (a stopped command, a backup tool) stalls
     // nothing for good: a command gives up after its bounded wait, the daemon answers at once
     // and says the change waits, and stores it once the lock is let go.
