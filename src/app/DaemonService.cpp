@@ -63,6 +63,11 @@ void DaemonService::storeLayouts(const QString& result) {
         sendErrorReply(daemonErrorFailed, failure + state.lastSaveError());
         return;
     }
+    answerOnceStored(result, failure);
+}
+
+void DaemonService::answerOnceStored(const QVariant& result, const QString& failure) {
+    AppState& state = daemon_.appState();
     setDelayedReply(true);
     storeThenReply({[&state] { return state.saveLayouts(); },
                     [&state] { return state.lastSaveError(); }, failure},
@@ -102,6 +107,12 @@ int DaemonService::ImportLayoutsFromFile(const QDBusUnixFileDescriptor& file) {
 
 int DaemonService::importDocument(const QByteArray& document) {
     const LayoutsImport imported = daemon_.appState().importLayouts(document);
+    if (imported.waitsForLock) {
+        answerOnceStored(int(imported.count),
+                         QStringLiteral("the layouts were imported but could not be stored "
+                                        "yet - "));
+        return 0;
+    }
     if (!imported.ok) {
         sendErrorReply(daemonErrorFailed, imported.error);
         return 0;

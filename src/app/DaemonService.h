@@ -65,6 +65,8 @@ private:
     // Stores the change before `result` is the answer; while another process holds the
     // file's lock the answer waits (StoreRetry), the daemon does not.
     void storeLayouts(const QString& result);
+    // Answers with `result` once the changes kept in memory are stored (see StoreRetry).
+    void answerOnceStored(const QVariant& result, const QString& failure);
     int importDocument(const QByteArray& document);
 
     Daemon& daemon_;

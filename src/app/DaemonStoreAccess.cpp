@@ -20,6 +20,8 @@ namespace {
 // answered at once by a daemon that is alive, so silence for longer is reported.
 constexpr int applyTimeoutMs = 120'000;
 constexpr int callTimeoutMs = 15'000;
+// Whole layouts documents of up to 64 MiB are read, checked and stored before the answer.
+constexpr int documentTimeoutMs = 60'000;
 
 QString replyText(const QDBusMessage& reply) {
     return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
@@ -83,7 +85,9 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
     QDBusMessage message =
         QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
     message.setArguments(arguments);
-    const int timeoutMs = method == QStringLiteral("ApplyLayout") ? applyTimeoutMs : callTimeoutMs;
+    const int timeoutMs = method == QStringLiteral("ApplyLayout")      ? applyTimeoutMs
+                          : method.contains(QStringLiteral("Layouts")) ? documentTimeoutMs
+                                                                       : callTimeoutMs;
     QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool fromDaemon = reply.errorName().startsWith(daemonInterfaceName);

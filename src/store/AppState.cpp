@@ -306,7 +306,15 @@ LayoutsImport AppState::importLayouts(const QByteArray& document) {
             list.push_back(std::move(layout));
         }
     });
-    if (!saveLayouts()) {
+    const bool stored = saveLayouts();
+    if (!stored && lastSaveLocked_) {
+        LayoutsImport waiting{false, count,
+                              QStringLiteral("the layouts could not be stored yet - ") +
+                                  lastSaveError_};
+        waiting.waitsForLock = true;
+        return waiting;
+    }
+    if (!stored) {
         // Taken back: the caller hears of the failure, so the import must not be stored later.
         const QString error =
             lastSaveRefused_

@@ -24,6 +24,9 @@ struct LayoutsImport {
     bool ok = false;
     qsizetype count = 0; // layouts added
     QString error;       // why the document was refused, when not ok
+    // Not stored yet only because another process holds the file's lock: the layouts are
+    // kept and stored once it lets go.
+    bool waitsForLock = false;
 };
 
 class AppState : public QObject {
