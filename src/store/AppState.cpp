@@ -286,7 +286,8 @@ LayoutsImport AppState::importLayouts(const QByteArray& document) {
         encoded.ok && encoded.bytes.size() > maxLayoutsDocumentBytes)
         return {false, 0, list_.tooLarge(encoded.bytes.size())};
     // Earlier changes go first, so a refusal below takes back the import alone.
-    if (list_.hasPendingEdits() && !saveLayouts())
+    // (A lock held elsewhere only delays them; the import then waits with them.)
+    if (list_.hasPendingEdits() && !saveLayouts() && !lastSaveLocked_)
         return {false, 0, QStringLiteral("the layouts could not be stored - ") + lastSaveError_};
 
     // The new ids are chosen once, so the list in memory and the stored one agree.
