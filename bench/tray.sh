@@ -23,7 +23,8 @@ Xvfb -displayfd "$displayfd" -screen 0 1600x900x24 -noreset -nolisten tcp >/dev/
 pids+=($!)
 read -r -t 15 number <&"$displayfd"
 export DISPLAY=":$number" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-unset XDG_RUNTIME_DIR
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 dbus-daemon --session --nofork --print-address=1 >"$work/bus" 2>/dev/null &

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace tavorin {
 
@@ -28,6 +30,21 @@ QString overview(const QCommandLineParser& parser) {
     return QStringLiteral("Usage: tavorin [options] COMMAND [command options]\n") + text +
            QStringLiteral("\nCommands:\n") + commandList +
            QStringLiteral("\nRun 'tavorin COMMAND --help' for the options of a command.\n");
+}
+
+// Whatever fails inside a command ends it with a message and a status: an exception leaving
+// the command's coroutine would end it without ever handing back its status.
+QCoro::Task<int> runGuarded(const Command& command, CommandContext& context) {
+    try {
+        co_return co_await command.run(context);
+    } catch (const std::bad_alloc&) {
+        co_return context.fail(QStringLiteral("not enough memory to finish"));
+    } catch (const std::exception& error) {
+        co_return context.fail(QStringLiteral("could not finish - ") +
+                               QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        co_return context.fail(QStringLiteral("could not finish"));
+    }
 }
 
 } // namespace
@@ -90,7 +107,8 @@ int runCommandLine(const QStringList& arguments) {
         return kExitUsage;
     }
     CommandContext context(command->name, positional.mid(1), out, err);
-    const int status = QCoro::waitFor(command->run(context));
+    const int status = QCoro::waitFor(runGuarded(*command, context));
+    context.reportNotices();
     out.flush();
     err.flush();
     return status;

@@ -6,6 +6,8 @@
 #include "engine/PermissionsManager.h"
 #include "platform/ScreenSource.h"
 #include "store/AppState.h"
+#include "store/Preferences.h"
+#include "store/PreferencesWatcher.h"
 #include "support/Log.h"
 
 #include <QTimer>
@@ -39,6 +41,14 @@ void Daemon::start() {
         [this](Layout layout) { return engine_->applyLayout(std::move(layout), true); },
     });
 
+    // Lists another process stored meanwhile are read again, this process's unsaved changes
+    // on top, so they are shown and acted on without waiting for this process's next save.
+    auto* watcher = new PreferencesWatcher(services_.preferences->filePath(), this);
+    connect(watcher, &PreferencesWatcher::changed, this, [this] {
+        appState_->reloadLayouts();
+        displays_->reloadProfiles();
+    });
+
     permissions_->checkPermission();
 
     QTimer::singleShot(hotkeysDelayMs, Qt::PreciseTimer, this, [this] {
@@ -59,6 +69,8 @@ void Daemon::start() {
 }
 
 void Daemon::saveForTermination() {
+    // The last chance to store: worth waiting a little for a lock another process holds.
+    services_.preferences->setLockWaitMs(Preferences::commandLockWaitMs);
     if (appState_) {
         appState_->saveLayouts();
         appState_->saveRecent();

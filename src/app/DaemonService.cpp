@@ -1,6 +1,8 @@
 #include "app/DaemonService.h"
 
 #include "app/Daemon.h"
+#include "app/DocumentFile.h"
+#include "app/StoreRetry.h"
 #include "app/commands/LayoutArgument.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
@@ -68,12 +70,26 @@ bool DaemonService::requireDisplay() {
     return false;
 }
 
-void DaemonService::storeLayouts() {
+void DaemonService::storeLayouts(const QString& result) {
     // A change asked for from outside is on disk before the caller hears of it, whatever
     // becomes of this process.
-    if (!daemon_.appState().saveLayouts())
-        sendErrorReply(daemonErrorFailed, QStringLiteral("the layout was added but could not be "
-                                                         "stored yet"));
+    AppState& state = daemon_.appState();
+    if (state.saveLayouts())
+        return;
+    const QString failure = QStringLiteral("the layout was added but could not be stored yet - ");
+    if (!state.lastSaveWaitsForLock()) {
+        sendErrorReply(daemonErrorFailed, failure + state.lastSaveError());
+        return;
+    }
+    answerOnceStored(result, failure);
+}
+
+void DaemonService::answerOnceStored(const QVariant& result, const QString& failure) {
+    AppState& state = daemon_.appState();
+    setDelayedReply(true);
+    storeThenReply({[&state] { return state.saveLayouts(); },
+                    [&state] { return state.lastSaveError(); }, failure},
+                   connection(), message().createReply(result), message());
 }
 
 QList<LayoutSummary> DaemonService::ListLayouts() {
@@ -93,13 +109,43 @@ QString DaemonService::ExportLayouts() {
 }
 
 int DaemonService::ImportLayouts(const QString& document) {
-    const LayoutsImport imported = daemon_.appState().importLayouts(document.toUtf8());
+    return importDocument(document.toUtf8());
+}
+
+int DaemonService::ImportLayoutsFromFile(const QDBusUnixFileDescriptor& file) {
+    QString error;
+    const std::optional<QByteArray> document =
+        readDocumentFile(file.fileDescriptor(), maxLayoutsDocumentBytes, &error);
+    if (!document) {
+        sendErrorReply(daemonErrorFailed, error);
+        return 0;
+    }
+    return importDocument(*document);
+}
+
+int DaemonService::importDocument(const QByteArray& document) {
+    const LayoutsImport imported = daemon_.appState().importLayouts(document);
+    if (imported.waitsForLock) {
+        answerOnceStored(int(imported.count),
+                         QStringLiteral("the layouts were imported but could not be stored "
+                                        "yet - "));
+        return 0;
+    }
     if (!imported.ok) {
         sendErrorReply(daemonErrorFailed, imported.error);
         return 0;
     }
-    storeLayouts();
     return static_cast<int>(imported.count);
+}
+
+qlonglong DaemonService::ExportLayoutsToFile(const QDBusUnixFileDescriptor& file) {
+    const std::optional<QByteArray> bytes = daemon_.appState().exportLayouts();
+    QString error = QStringLiteral("the layouts could not be encoded");
+    if (!bytes || !writeDocumentFile(file.fileDescriptor(), *bytes, &error)) {
+        sendErrorReply(daemonErrorFailed, error);
+        return 0;
+    }
+    return bytes->size();
 }
 
 QString DaemonService::AddLayout(const QString& document) {
@@ -112,7 +158,7 @@ QString DaemonService::AddLayout(const QString& document) {
     }
     const Layout layout = decoded.layouts.front();
     daemon_.appState().addLayout(layout);
-    storeLayouts();
+    storeLayouts(uuidText(layout.id));
     return uuidText(layout.id);
 }
 
@@ -137,7 +183,7 @@ QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
         return {};
     }
     daemon_.appState().addLayout(*layout);
-    storeLayouts();
+    storeLayouts(uuidText(layout->id));
     return uuidText(layout->id);
 }
 
@@ -156,6 +202,10 @@ void DaemonService::ApplyLayout(const QString& layoutArgument) {
 }
 
 QString DaemonService::ListProfiles() {
+    if (const QString problem = daemon_.displays().profilesProblem(); !problem.isEmpty()) {
+        sendErrorReply(daemonErrorFailed, problem);
+        return {};
+    }
     const DisplayProfilesEncoding encoded = encodeDisplayProfiles(daemon_.displays().profiles());
     if (!encoded.ok) {
         sendErrorReply(daemonErrorFailed, encoded.error);
@@ -183,9 +233,17 @@ QString DaemonService::SaveProfile(const QString& name, const QString& layoutArg
         }
         layoutId = layout->id;
     }
+    if (const QString problem = daemon_.displays().profilesProblem(); !problem.isEmpty()) {
+        sendErrorReply(daemonErrorFailed, problem);
+        return {};
+    }
     const DisplayProfile profile = daemon_.displays().createProfile(
         name.isEmpty() ? std::nullopt : std::optional<QString>(name), layoutId);
-    daemon_.displays().saveProfiles();
+    if (!daemon_.displays().saveProfiles()) {
+        sendErrorReply(daemonErrorFailed, QStringLiteral("the profile could not be stored - ") +
+                                              daemon_.displays().lastSaveError());
+        return {};
+    }
     return uuidText(profile.id);
 }
 

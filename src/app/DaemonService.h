@@ -5,6 +5,7 @@
 
 #include <QDBusArgument>
 #include <QDBusContext>
+#include <QDBusUnixFileDescriptor>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -49,6 +50,11 @@ public Q_SLOTS:
     QString ExportLayouts();
     // Appends every layout of the document; the number added.
     int ImportLayouts(const QString& document);
+    // The same two with the document in a regular file the caller hands over (the command line
+    // uses a memory file), so documents of many megabytes never travel as one message. Export
+    // replaces the file's content and answers with its size in bytes.
+    int ImportLayoutsFromFile(const QDBusUnixFileDescriptor& file);
+    qlonglong ExportLayoutsToFile(const QDBusUnixFileDescriptor& file);
     // Appends the one layout of the document (a layouts document of length 1), as a capture
     // made elsewhere; its id.
     QString AddLayout(const QString& document);
@@ -64,7 +70,12 @@ public Q_SLOTS:
     void SetAutoApply(bool enabled);
 
 private:
-    void storeLayouts();
+    // Stores the change before `result` is the answer; while another process holds the
+    // file's lock the answer waits (StoreRetry), the daemon does not.
+    void storeLayouts(const QString& result);
+    // Answers with `result` once the changes kept in memory are stored (see StoreRetry).
+    void answerOnceStored(const QVariant& result, const QString& failure);
+    int importDocument(const QByteArray& document);
     // Replies with a failure and returns false when the display is gone.
     bool requireDisplay();
 

@@ -2,11 +2,13 @@
 
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
+#include "app/DocumentFile.h"
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
 
@@ -14,8 +16,12 @@ namespace tavorin {
 
 namespace {
 
-// Long enough for an application of a layout that launches applications.
-constexpr int callTimeoutMs = 120'000;
+// Long enough for an application of a layout that launches applications; every other call is
+// answered at once by a daemon that is alive, so silence for longer is reported.
+constexpr int applyTimeoutMs = 120'000;
+constexpr int callTimeoutMs = 15'000;
+// Whole layouts documents of up to 64 MiB are read, checked and stored before the answer.
+constexpr int documentTimeoutMs = 60'000;
 
 QString replyText(const QDBusMessage& reply) {
     return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
@@ -41,6 +47,26 @@ std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToRunningDaemon(QDBusConn
     return std::make_unique<DaemonStoreAccess>(bus);
 }
 
+std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToAddress(const QString& address,
+                                                                 QString* problem) {
+    if (address.isEmpty()) {
+        *problem = QStringLiteral("its session bus is not known");
+        return nullptr;
+    }
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(address, QStringLiteral("tavorin-resident-bus"));
+    if (!bus.isConnected()) {
+        *problem = QStringLiteral("its session bus %1 cannot be reached - %2")
+                       .arg(address, bus.lastError().message());
+        return nullptr;
+    }
+    if (std::unique_ptr<StoreAccess> daemon = connectToRunningDaemon(bus))
+        return daemon;
+    *problem = QStringLiteral("it does not answer on its session bus %1 (it may be starting)")
+                   .arg(address);
+    return nullptr;
+}
+
 DaemonStoreAccess::DaemonStoreAccess(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 QDBusMessage DaemonStoreAccess::call(const QString& method, const QVariantList& arguments,
@@ -59,7 +85,10 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
     QDBusMessage message =
         QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
     message.setArguments(arguments);
-    QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    const int timeoutMs = method == QStringLiteral("ApplyLayout")      ? applyTimeoutMs
+                          : method.contains(QStringLiteral("Layouts")) ? documentTimeoutMs
+                                                                       : callTimeoutMs;
+    QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool fromDaemon = reply.errorName().startsWith(daemonInterfaceName);
         *problem = fromDaemon ? reply.errorMessage()
@@ -94,22 +123,38 @@ QString DaemonStoreAccess::layoutsProblem() {
     return problem_;
 }
 
-bool DaemonStoreAccess::addLayout(const Layout& layout) {
+StoreResult DaemonStoreAccess::resultOf(const QDBusMessage& reply, const QString& problem) {
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return StoreResult::done();
+    return StoreResult::failed(problem);
+}
+
+StoreResult DaemonStoreAccess::addLayout(const Layout& layout) {
     layouts_.reset();
     const LayoutsEncoding encoded = encodeLayouts({layout});
     if (!encoded.ok)
-        return false;
+        return StoreResult::failed(encoded.error);
     QString problem;
     const QDBusMessage reply =
         call(QStringLiteral("AddLayout"), {QString::fromUtf8(encoded.bytes)}, &problem);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return resultOf(reply, problem);
+}
+
+bool DaemonStoreAccess::passesFiles() const {
+    return bus_.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing);
 }
 
 LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
     layouts_.reset();
     LayoutsImport result;
-    const QDBusMessage reply =
-        call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
+    QDBusMessage reply;
+    QString error;
+    // Handed over as a file: a document of many megabytes must not travel as one message.
+    if (const auto file = passesFiles() ? documentInFile(document, &error) : std::nullopt)
+        reply = call(QStringLiteral("ImportLayoutsFromFile"), {QVariant::fromValue(*file)},
+                     &result.error);
+    else
+        reply = call(QStringLiteral("ImportLayouts"), {QString::fromUtf8(document)}, &result.error);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return result;
     result.ok = true;
@@ -118,6 +163,18 @@ LayoutsImport DaemonStoreAccess::importLayouts(const QByteArray& document) {
 }
 
 std::optional<QByteArray> DaemonStoreAccess::exportLayouts() {
+    QString error;
+    if (const auto file = passesFiles() ? emptyDocumentFile(&error) : std::nullopt) {
+        const QDBusMessage reply =
+            call(QStringLiteral("ExportLayoutsToFile"), {QVariant::fromValue(*file)}, &problem_);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        std::optional<QByteArray> bytes =
+            readDocumentFile(file->fileDescriptor(), maxLayoutsDocumentBytes, &error);
+        if (!bytes)
+            problem_ = QStringLiteral("the daemon's layouts could not be read - ") + error;
+        return bytes;
+    }
     const QDBusMessage reply = call(QStringLiteral("ExportLayouts"), {}, &problem_);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;
@@ -170,8 +227,10 @@ HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
                            &problem)
             : callTriggers(QStringLiteral("ClearHotkey"), {id}, &problem);
     HotkeyChange change;
-    if (reply.type() != QDBusMessage::ReplyMessage)
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        change.error = problem;
         return change;
+    }
     change.stored = true;
     change.live = true;
     if (combination)
@@ -211,26 +270,26 @@ bool DaemonStoreAccess::schedulesEnabled() {
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
-bool DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
+StoreResult DaemonStoreAccess::setSchedulesEnabled(bool enabled) {
     QString problem;
-    return callTriggers(QStringLiteral("SetSchedulesEnabled"), {enabled}, &problem).type() ==
-           QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("SetSchedulesEnabled"), {enabled}, &problem),
+                    problem);
 }
 
-bool DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
+StoreResult DaemonStoreAccess::addSchedule(const LayoutSchedule& schedule) {
     schedules_.reset();
     QString problem;
-    return callTriggers(QStringLiteral("AddSchedule"),
-                        {QString::fromUtf8(encodeSchedules({schedule}))}, &problem)
-               .type() == QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("AddSchedule"),
+                                 {QString::fromUtf8(encodeSchedules({schedule}))}, &problem),
+                    problem);
 }
 
-bool DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
+StoreResult DaemonStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
     schedules_.reset();
     QString problem;
-    return callTriggers(QStringLiteral("RemoveSchedule"),
-                        {schedule.id.toString(QUuid::WithoutBraces)}, &problem)
-               .type() == QDBusMessage::ReplyMessage;
+    return resultOf(callTriggers(QStringLiteral("RemoveSchedule"),
+                                 {schedule.id.toString(QUuid::WithoutBraces)}, &problem),
+                    problem);
 }
 
 } // namespace tavorin

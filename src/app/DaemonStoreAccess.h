@@ -16,12 +16,15 @@ public:
     // session bus: a command never starts one).
     static std::unique_ptr<StoreAccess> connectToRunningDaemon();
     static std::unique_ptr<StoreAccess> connectToRunningDaemon(QDBusConnection bus);
+    // The daemon on the bus at `address` (the one the resident lock records), or nothing
+    // with the reason in `problem`.
+    static std::unique_ptr<StoreAccess> connectToAddress(const QString& address, QString* problem);
 
     explicit DaemonStoreAccess(QDBusConnection bus);
 
     std::vector<Layout> layouts() override;
     QString layoutsProblem() override;
-    bool addLayout(const Layout& layout) override;
+    StoreResult addLayout(const Layout& layout) override;
     LayoutsImport importLayouts(const QByteArray& document) override;
     std::optional<QByteArray> exportLayouts() override;
     std::optional<std::vector<DisplayProfile>> profiles(QString* problem) override;
@@ -36,9 +39,9 @@ public:
     std::vector<LayoutSchedule> schedules() override;
     QString schedulesProblem() override;
     bool schedulesEnabled() override;
-    bool setSchedulesEnabled(bool enabled) override;
-    bool addSchedule(const LayoutSchedule& schedule) override;
-    bool removeSchedule(const LayoutSchedule& schedule) override;
+    StoreResult setSchedulesEnabled(bool enabled) override;
+    StoreResult addSchedule(const LayoutSchedule& schedule) override;
+    StoreResult removeSchedule(const LayoutSchedule& schedule) override;
 
 private:
     // Calls a method of the daemon; the reply, with a readable `problem` on failure.
@@ -48,6 +51,11 @@ private:
                               QString* problem);
     QDBusMessage callObject(const QString& path, const QString& interface, const QString& method,
                             const QVariantList& arguments, QString* problem);
+    // The outcome of a change sent to the daemon, with its message when it refused.
+    static StoreResult resultOf(const QDBusMessage& reply, const QString& problem);
+
+    // Whether the bus can hand over open files.
+    bool passesFiles() const;
 
     QDBusConnection bus_;
     // Each list is asked for once per change: a command checks the problem, then reads the

@@ -2,10 +2,13 @@
 
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
+#include "app/StoreRetry.h"
 #include "engine/LayoutEngine.h"
 #include "model/ScheduleJson.h"
 #include "platform/HotkeyService.h"
 #include "store/AppState.h"
+#include "store/Preferences.h"
+#include "store/PreferencesWatcher.h"
 #include "support/Clock.h"
 #include "support/UuidText.h"
 #include "triggers/HotkeyManager.h"
@@ -52,8 +55,27 @@ ScheduleManager& DaemonTriggers::scheduleManager() {
         scheduleManager_ = std::make_unique<ScheduleManager>(
             preferences_, layoutAccess(daemon_.appState()), SystemClock::instance(),
             [&engine](Layout layout) { return engine.applyLayout(std::move(layout), true); });
+        auto* watcher = new PreferencesWatcher(preferences_.filePath(), scheduleManager_.get());
+        connect(watcher, &PreferencesWatcher::changed, scheduleManager_.get(),
+                &ScheduleManager::reloadSchedules);
     }
     return *scheduleManager_;
+}
+
+void DaemonTriggers::storeSchedules() {
+    ScheduleManager& manager = scheduleManager();
+    if (manager.saveSchedules())
+        return;
+    const QString failure = QStringLiteral("the schedules could not be stored yet - ");
+    if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
+        refuse(daemonErrorFailed, failure + manager.lastSaveError());
+        return;
+    }
+    // Answered once stored: another process holds the file's lock for now.
+    setDelayedReply(true);
+    storeThenReply({[&manager] { return manager.saveSchedules(); },
+                    [&manager] { return manager.lastSaveError(); }, failure},
+                   connection(), message().createReply(), message());
 }
 
 bool DaemonTriggers::refuse(const QString& error, const QString& message) {
@@ -108,7 +130,23 @@ void DaemonTriggers::ClearHotkey(const QString& layoutId) {
 }
 
 QString DaemonTriggers::Schedules() {
+    if (const QString problem = unreadableSchedules(); !problem.isEmpty()) {
+        refuse(daemonErrorFailed, problem);
+        return {};
+    }
     return QString::fromUtf8(encodeSchedules(scheduleManager().schedules()));
+}
+
+// A stored list that could not be read is reported, and changed by none of these methods.
+QString DaemonTriggers::unreadableSchedules() {
+    ScheduleManager& manager = scheduleManager();
+    if (manager.loadError().isEmpty())
+        return {};
+    QString problem =
+        QStringLiteral("the stored schedules could not be read - ") + manager.loadError();
+    if (!manager.unreadableCopyPath().isEmpty())
+        problem += QStringLiteral("; a copy of them is kept at ") + manager.unreadableCopyPath();
+    return problem;
 }
 
 bool DaemonTriggers::SchedulesEnabled() {
@@ -132,6 +170,10 @@ void DaemonTriggers::AddSchedule(const QString& document) {
                    .arg(decoded.schedules.size()));
         return;
     }
+    if (const QString problem = unreadableSchedules(); !problem.isEmpty()) {
+        refuse(daemonErrorFailed, problem);
+        return;
+    }
     const LayoutSchedule& schedule = decoded.schedules.front();
     ScheduleManager& manager = scheduleManager();
     if (schedule.id.isNull() || std::ranges::any_of(manager.schedules(), [&](const auto& s) {
@@ -148,7 +190,7 @@ void DaemonTriggers::AddSchedule(const QString& document) {
         return;
     }
     manager.addSchedule(schedule);
-    manager.saveSchedules();
+    storeSchedules();
 }
 
 void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
@@ -163,7 +205,7 @@ void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
     }
     const LayoutSchedule schedule = *found;
     manager.removeSchedule(schedule);
-    manager.saveSchedules();
+    storeSchedules();
 }
 
 } // namespace tavorin

@@ -54,6 +54,8 @@ public Q_SLOTS:
 
 private:
     bool refuse(const QString& error, const QString& message);
+    QString unreadableSchedules();
+    void storeSchedules();
 
     Daemon& daemon_;
     HotkeyService* hotkeyService_;

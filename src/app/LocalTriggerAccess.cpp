@@ -2,33 +2,56 @@
 // Tavorin is running to take the change.
 #include "app/StoreAccess.h"
 
-#include "model/ScheduleJson.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
+#include "store/StoredList.h"
+#include "triggers/ScheduleManager.h"
 
 namespace tavorin {
 
 namespace {
 
-struct StoredSchedules {
-    std::vector<LayoutSchedule> schedules;
-    QString problem;
-};
-
-StoredSchedules readSchedules(Preferences& prefs) {
-    const auto stored = prefs.bytes(prefkeys::schedules);
-    if (!stored)
+QString problemOf(const StoredList<LayoutSchedule>& list) {
+    if (list.loadError().isEmpty())
         return {};
-    SchedulesDecoding decoded = decodeSchedules(*stored);
-    if (!decoded.ok)
-        return {{}, QStringLiteral("the stored schedules could not be read - ") + decoded.error};
-    return {std::move(decoded.schedules), {}};
+    QString problem =
+        QStringLiteral("the stored schedules could not be read - ") + list.loadError();
+    if (!list.unreadableCopyPath().isEmpty())
+        problem += QStringLiteral("; a copy of them is kept at ") + list.unreadableCopyPath();
+    return problem;
+}
+
+// Applies one change to the stored schedules, read afresh under the lock; a list that cannot
+// be read is never written over.
+StoreResult changeSchedules(Preferences& prefs, StoredList<LayoutSchedule>::Edit edit) {
+    StoredList<LayoutSchedule> list(prefs, schedulesFormat());
+    list.load();
+    if (!list.loadError().isEmpty())
+        return StoreResult::failed(problemOf(list));
+    list.edit(std::move(edit));
+    const ListSave saved = list.save();
+    if (!saved.ok())
+        return StoreResult::failed(QStringLiteral("the schedules could not be stored - ") +
+                                   saved.error);
+    return StoreResult::done();
 }
 
 } // namespace
 
 HotkeyChange StoreAccess::setHotkey(const QUuid&, std::optional<KeyCombination>) {
-    return {};
+    return {false, QStringLiteral("hotkeys cannot be reached this way"), false, std::nullopt};
+}
+
+StoreResult StoreAccess::setSchedulesEnabled(bool) {
+    return StoreResult::failed(schedulesProblem());
+}
+
+StoreResult StoreAccess::addSchedule(const LayoutSchedule&) {
+    return StoreResult::failed(schedulesProblem());
+}
+
+StoreResult StoreAccess::removeSchedule(const LayoutSchedule&) {
+    return StoreResult::failed(schedulesProblem());
 }
 
 QString StoreAccess::schedulesProblem() {
@@ -46,39 +69,45 @@ HotkeyChange LocalStoreAccess::setHotkey(const QUuid& layoutId,
         state.setHotkey(layoutId, std::nullopt, std::nullopt, std::nullopt);
     HotkeyChange change;
     change.stored = state.saveLayouts();
+    if (!change.stored)
+        change.error = QStringLiteral("the layout could not be stored - ") + state.lastSaveError();
     return change;
 }
 
 std::vector<LayoutSchedule> LocalStoreAccess::schedules() {
-    return readSchedules(*prefs_).schedules;
+    StoredList<LayoutSchedule> list(*prefs_, schedulesFormat());
+    list.load();
+    return list.items();
 }
 
 QString LocalStoreAccess::schedulesProblem() {
-    return readSchedules(*prefs_).problem;
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return problem;
+    StoredList<LayoutSchedule> list(*prefs_, schedulesFormat());
+    list.load();
+    return problemOf(list);
 }
 
 bool LocalStoreAccess::schedulesEnabled() {
     return prefs_->boolean(prefkeys::schedulesEnabled);
 }
 
-bool LocalStoreAccess::setSchedulesEnabled(bool enabled) {
-    return prefs_->setBoolean(prefkeys::schedulesEnabled, enabled);
+StoreResult LocalStoreAccess::setSchedulesEnabled(bool enabled) {
+    if (!prefs_->setBoolean(prefkeys::schedulesEnabled, enabled))
+        return StoreResult::failed(QStringLiteral("the setting could not be stored - ") +
+                                   prefs_->lastWriteError());
+    return StoreResult::done();
 }
 
-bool LocalStoreAccess::addSchedule(const LayoutSchedule& schedule) {
-    StoredSchedules stored = readSchedules(*prefs_);
-    if (!stored.problem.isEmpty())
-        return false; // never write over a list that could not be read
-    stored.schedules.push_back(schedule);
-    return prefs_->setBytes(prefkeys::schedules, encodeSchedules(stored.schedules));
+StoreResult LocalStoreAccess::addSchedule(const LayoutSchedule& schedule) {
+    return changeSchedules(
+        *prefs_, [schedule](std::vector<LayoutSchedule>& list) { list.push_back(schedule); });
 }
 
-bool LocalStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
-    StoredSchedules stored = readSchedules(*prefs_);
-    if (!stored.problem.isEmpty())
-        return false;
-    std::erase_if(stored.schedules, [&](const LayoutSchedule& s) { return s.id == schedule.id; });
-    return prefs_->setBytes(prefkeys::schedules, encodeSchedules(stored.schedules));
+StoreResult LocalStoreAccess::removeSchedule(const LayoutSchedule& schedule) {
+    return changeSchedules(*prefs_, [id = schedule.id](std::vector<LayoutSchedule>& list) {
+        std::erase_if(list, [&](const LayoutSchedule& s) { return s.id == id; });
+    });
 }
 
 } // namespace tavorin

@@ -51,6 +51,7 @@ QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& e
     launcher_ = std::make_unique<X11AppLauncher>();
     x11_->setLauncher(launcher_.get());
     preferences_ = std::make_unique<Preferences>(Preferences::defaultFilePath());
+    preferences_->setLockWaitMs(0); // never stall the event loop; saves retry later
     displayEvents_ = std::make_unique<X11DisplayEvents>(x11_->connection());
     // A restarted X server: the services reconnect to it, and calls fail while it is gone.
     displayKeeper_ = std::make_unique<X11DisplayKeeper>(x11_->connection());
@@ -80,6 +81,11 @@ QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& e
             return message;
         }
         objectPaths_.push_back(path);
+    }
+    if (const QString refusal = residentLock_.claim(ResidentLock::sessionBusAddress());
+        !refusal.isEmpty()) {
+        saveAndClose();
+        return refusal;
     }
     if (!bus_.registerService(daemonServiceName)) {
         saveAndClose();

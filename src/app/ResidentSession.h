@@ -3,6 +3,8 @@
 // alone; the tray application runs it with the interface on top.
 #pragma once
 
+#include "app/ResidentLock.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -58,6 +60,8 @@ private:
     std::unique_ptr<Daemon> daemon_;
     std::unique_ptr<DaemonTriggers> triggers_;
     std::unique_ptr<DaemonService> service_;
+    // One owner of the stores per user, whatever its bus; held until the session ends.
+    ResidentLock residentLock_;
     std::vector<QString> objectPaths_;
     bool ownsName_ = false;
 };

@@ -1,12 +1,14 @@
 #include "app/StoreAccess.h"
 
 #include "app/DaemonStoreAccess.h"
+#include "app/ResidentLock.h"
+#include "app/UnreachableStoreAccess.h"
 #include "app/commands/LayoutArgument.h"
 #include "displays/DisplayProfileManager.h"
-#include "model/DisplayProfileJson.h"
 #include "platform/x11/X11Platform.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
+#include "store/StoredList.h"
 #include "support/Clock.h"
 
 namespace tavorin {
@@ -26,7 +28,26 @@ std::vector<Layout> LocalStoreAccess::layouts() {
     return appState().layouts();
 }
 
+QString LocalStoreAccess::fileProblem() {
+    const QString error = prefs_->readError();
+    if (error.isEmpty())
+        return {};
+    return QStringLiteral("the preferences file %1 cannot be read - %2")
+        .arg(prefs_->filePath(), error);
+}
+
+QStringList LocalStoreAccess::takeNotices() {
+    const QString setAside = prefs_->takeSetAsideNotice();
+    if (setAside.isEmpty())
+        return {};
+    return {QStringLiteral("the preferences file could not be read; it was moved to %1 and "
+                           "Tavorin started with empty settings")
+                .arg(setAside)};
+}
+
 QString LocalStoreAccess::layoutsProblem() {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return problem;
     AppState& state = appState();
     if (state.loadError().isEmpty())
         return {};
@@ -36,20 +57,17 @@ QString LocalStoreAccess::layoutsProblem() {
     return problem;
 }
 
-bool LocalStoreAccess::addLayout(const Layout& layout) {
+StoreResult LocalStoreAccess::addLayout(const Layout& layout) {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return StoreResult::failed(problem);
     appState().addLayout(layout);
-    return appState().saveLayouts();
+    if (!appState().saveLayouts())
+        return StoreResult::failed(appState().lastSaveError());
+    return StoreResult::done();
 }
 
 LayoutsImport LocalStoreAccess::importLayouts(const QByteArray& document) {
-    LayoutsImport result = appState().importLayouts(document);
-    if (result.ok && result.count > 0 && !appState().saveLayouts()) {
-        result.ok = false;
-        result.error = QStringLiteral("the layouts could not be stored");
-        if (!prefs_->lastWriteError().isEmpty())
-            result.error += QStringLiteral(" - ") + prefs_->lastWriteError();
-    }
-    return result;
+    return appState().importLayouts(document);
 }
 
 std::optional<QByteArray> LocalStoreAccess::exportLayouts() {
@@ -57,16 +75,20 @@ std::optional<QByteArray> LocalStoreAccess::exportLayouts() {
 }
 
 std::optional<std::vector<DisplayProfile>> LocalStoreAccess::profiles(QString* problem) {
-    const std::optional<QByteArray> stored = prefs_->bytes(prefkeys::displayProfiles);
-    if (!stored)
-        return std::vector<DisplayProfile>{};
-    DisplayProfilesDecoding decoded = decodeDisplayProfiles(*stored);
-    if (!decoded.ok) {
-        *problem =
-            QStringLiteral("the stored display profiles could not be read - ") + decoded.error;
+    if (const QString unreadable = fileProblem(); !unreadable.isEmpty()) {
+        *problem = unreadable;
         return std::nullopt;
     }
-    return std::move(decoded.profiles);
+    StoredList<DisplayProfile> list(*prefs_, displayProfilesFormat());
+    list.load();
+    if (!list.loadError().isEmpty()) {
+        *problem =
+            QStringLiteral("the stored display profiles could not be read - ") + list.loadError();
+        if (!list.unreadableCopyPath().isEmpty())
+            *problem += QStringLiteral("; a copy of them is kept at ") + list.unreadableCopyPath();
+        return std::nullopt;
+    }
+    return list.items();
 }
 
 std::optional<DisplayProfile>
@@ -93,12 +115,14 @@ LocalStoreAccess::saveProfile(const QString& name, const QString& layout, QStrin
         [this](const QUuid& id) { return appState().layoutWithId(id); },
         [](Layout) -> QCoro::Task<> { co_return; },
     });
+    if (const QString unreadable = manager.profilesProblem(); !unreadable.isEmpty()) {
+        *problem = unreadable;
+        return std::nullopt;
+    }
     const DisplayProfile profile = manager.createProfile(
         name.isEmpty() ? std::nullopt : std::optional<QString>(name), layoutId);
     if (!manager.saveProfiles()) {
-        *problem = QStringLiteral("the profile could not be stored");
-        if (!prefs_->lastWriteError().isEmpty())
-            *problem += QStringLiteral(" - ") + prefs_->lastWriteError();
+        *problem = QStringLiteral("the profile could not be stored - ") + manager.lastSaveError();
         return std::nullopt;
     }
     return profile;
@@ -114,6 +138,18 @@ bool LocalStoreAccess::setAutoApply(bool enabled, QString* problem) {
 std::unique_ptr<StoreAccess> openStoreAccess() {
     if (std::unique_ptr<StoreAccess> daemon = DaemonStoreAccess::connectToRunningDaemon())
         return daemon;
+    // A resident owner on another bus (a command from ssh, cron, another session) is reached
+    // at the address it recorded; the file is never written behind its back.
+    if (const std::optional<ResidentOwner> owner = ResidentLock::currentOwner()) {
+        QString problem;
+        if (std::unique_ptr<StoreAccess> daemon =
+                DaemonStoreAccess::connectToAddress(owner->busAddress, &problem))
+            return daemon;
+        return std::make_unique<UnreachableStoreAccess>(
+            QStringLiteral("Tavorin's daemon (pid %1) owns the stores, but %2")
+                .arg(owner->pid)
+                .arg(problem));
+    }
     return std::make_unique<LocalStoreAccess>(Preferences::defaultFilePath(),
                                               SystemClock::instance());
 }

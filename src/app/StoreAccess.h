@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,9 +22,22 @@ namespace tavorin {
 class Clock;
 class Preferences;
 
+// What a change of the stores came to: done, or why not, in words for the user. Every
+// access reports every failure this way, the daemon's own message included.
+struct StoreResult {
+    QString error; // empty on success
+
+    bool ok() const { return error.isEmpty(); }
+    static StoreResult done() { return {}; }
+    static StoreResult failed(QString why) {
+        return {why.isEmpty() ? QStringLiteral("no reason was given") : std::move(why)};
+    }
+};
+
 // What became of a hotkey change.
 struct HotkeyChange {
     bool stored = false;
+    QString error;                            // why not, when not stored
     bool live = false;                        // a running Tavorin took the change at once
     std::optional<qint32> registrationStatus; // its answer when it registered the combination
 };
@@ -36,7 +50,7 @@ public:
     // Why the stored layouts could not be read, or empty when they could.
     virtual QString layoutsProblem() = 0;
     // Changes are stored before these return.
-    virtual bool addLayout(const Layout& layout) = 0;
+    virtual StoreResult addLayout(const Layout& layout) = 0;
     virtual LayoutsImport importLayouts(const QByteArray& document) = 0;
     virtual std::optional<QByteArray> exportLayouts() = 0;
 
@@ -49,9 +63,9 @@ public:
     // Why the stored schedules could not be read, or empty when they could.
     virtual QString schedulesProblem();
     virtual bool schedulesEnabled() { return false; }
-    virtual bool setSchedulesEnabled(bool) { return false; }
-    virtual bool addSchedule(const LayoutSchedule&) { return false; }
-    virtual bool removeSchedule(const LayoutSchedule&) { return false; } // by id
+    virtual StoreResult setSchedulesEnabled(bool);
+    virtual StoreResult addSchedule(const LayoutSchedule&);
+    virtual StoreResult removeSchedule(const LayoutSchedule&); // by id
 
     // Display profiles. Failures leave a readable `problem`.
     virtual std::optional<std::vector<DisplayProfile>> profiles(QString* problem) = 0;
@@ -64,6 +78,9 @@ public:
 
     // Whether a running Tavorin answers for the stores.
     virtual bool isResident() const { return false; }
+
+    // Things the user must hear of once, such as a damaged file that was moved aside.
+    virtual QStringList takeNotices() { return {}; }
 };
 
 // Works on the preferences file of this user directly.
@@ -74,7 +91,7 @@ public:
 
     std::vector<Layout> layouts() override;
     QString layoutsProblem() override;
-    bool addLayout(const Layout& layout) override;
+    StoreResult addLayout(const Layout& layout) override;
     LayoutsImport importLayouts(const QByteArray& document) override;
     std::optional<QByteArray> exportLayouts() override;
     // Hotkeys and schedules: LocalTriggerAccess.cpp.
@@ -83,19 +100,24 @@ public:
     std::vector<LayoutSchedule> schedules() override;
     QString schedulesProblem() override;
     bool schedulesEnabled() override;
-    bool setSchedulesEnabled(bool enabled) override;
-    bool addSchedule(const LayoutSchedule& schedule) override;
-    bool removeSchedule(const LayoutSchedule& schedule) override;
+    StoreResult setSchedulesEnabled(bool enabled) override;
+    StoreResult addSchedule(const LayoutSchedule& schedule) override;
+    StoreResult removeSchedule(const LayoutSchedule& schedule) override;
 
     std::optional<std::vector<DisplayProfile>> profiles(QString* problem) override;
     std::optional<DisplayProfile> saveProfile(const QString& name, const QString& layout,
                                               QString* problem) override;
     bool setAutoApply(bool enabled, QString* problem) override;
 
+    QStringList takeNotices() override;
+
     Preferences& preferences() { return *prefs_; }
     AppState& appState();
 
 private:
+    // Why the preferences file itself cannot be read, or empty.
+    QString fileProblem();
+
     std::unique_ptr<Preferences> prefs_;
     const Clock& clock_;
     std::unique_ptr<AppState> appState_; // made on first use: loading logs

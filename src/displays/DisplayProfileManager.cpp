@@ -5,7 +5,6 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenSource.h"
 #include "store/Preferences.h"
-#include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 #include "support/UuidText.h"
@@ -47,6 +46,24 @@ int delayMilliseconds(double seconds) {
 
 } // namespace
 
+ListFormat<DisplayProfile> displayProfilesFormat() {
+    return {
+        DisplayProfileManager::storageKey,
+        QStringLiteral("displayProfiles"),
+        QStringLiteral("DisplayProfileManager"),
+        QStringLiteral("profiles"),
+        [](QByteArrayView json) {
+            DisplayProfilesDecoding decoded = decodeDisplayProfiles(json);
+            return ListDecoding<DisplayProfile>{decoded.ok, std::move(decoded.profiles),
+                                                decoded.error};
+        },
+        [](const std::vector<DisplayProfile>& profiles) {
+            DisplayProfilesEncoding encoded = encodeDisplayProfiles(profiles);
+            return ListEncoding{encoded.ok, std::move(encoded.bytes), encoded.error};
+        },
+    };
+}
+
 const QString DisplayProfileManager::storageKey =
     QStringLiteral("com.brontel.tavorin.displayProfiles");
 const QString DisplayProfileManager::autoApplyKey =
@@ -55,7 +72,8 @@ const QString DisplayProfileManager::delayKey =
     QStringLiteral("com.brontel.tavorin.displayChangeDelay");
 
 DisplayProfileManager::DisplayProfileManager(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {
+    : QObject(parent), services_(std::move(services)),
+      list_(services_.preferences, displayProfilesFormat()) {
     settleTimer_.setSingleShot(true);
     // A coarse timer may fire a little early; the delay is a promise of quiet.
     settleTimer_.setTimerType(Qt::PreciseTimer);
@@ -66,9 +84,9 @@ DisplayProfileManager::DisplayProfileManager(Services services, QObject* parent)
 
     isAutoApplyEnabled_ = services_.preferences.boolean(autoApplyKey);
     loadProfiles();
-    // The list as loaded counts as a change, so it is written once shortly after start-up,
-    // unless that would put an empty list over one that could not be read.
-    if (!storedListUnreadable_)
+    // Stores the empty list shortly after start-up where there is none yet; writes nothing
+    // otherwise, and never puts an empty list over one that could not be read.
+    if (list_.loadError().isEmpty())
         saveTimer_.start();
     registerDisplayCallback();
     if (services_.events) {
@@ -78,7 +96,7 @@ DisplayProfileManager::DisplayProfileManager(Services services, QObject* parent)
         });
     }
     log(QStringLiteral("Initialized with %1 saved profiles, autoApply=%2")
-            .arg(profiles_.size())
+            .arg(profiles().size())
             .arg(isAutoApplyEnabled_ ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
@@ -88,45 +106,56 @@ DisplayProfileManager::~DisplayProfileManager() {
 }
 
 void DisplayProfileManager::loadProfiles() {
-    const std::optional<QByteArray> stored = services_.preferences.bytes(storageKey);
-    if (!stored) {
+    switch (list_.load()) {
+    case StoredList<DisplayProfile>::LoadOutcome::Absent:
         log(QStringLiteral("No saved profiles found"));
-        return;
+        break;
+    case StoredList<DisplayProfile>::LoadOutcome::Unreadable:
+        log(QStringLiteral("Failed to load profiles — ") + list_.loadError());
+        break;
+    case StoredList<DisplayProfile>::LoadOutcome::Loaded:
+        log(QStringLiteral("Loaded %1 profiles").arg(profiles().size()));
+        break;
     }
-    DisplayProfilesDecoding decoded = decodeDisplayProfiles(*stored);
-    if (!decoded.ok) {
-        log(QStringLiteral("Failed to load profiles — ") + decoded.error);
-        storedListUnreadable_ = true;
-        const UnreadableCopy copy = keepUnreadableCopy(services_.preferences.directory(),
-                                                       QStringLiteral("displayProfiles"), *stored);
-        if (!copy.ok())
-            log(QStringLiteral("Could not keep a copy of the unreadable profiles at ") + copy.path +
-                QStringLiteral(" - ") + copy.error);
-        else if (!copy.alreadyKept)
-            log(QStringLiteral("Kept a copy of the unreadable profiles at ") + copy.path);
-        return;
-    }
-    profiles_ = std::move(decoded.profiles);
-    log(QStringLiteral("Loaded %1 profiles").arg(profiles_.size()));
+}
+
+QString DisplayProfileManager::profilesProblem() const {
+    if (list_.loadError().isEmpty())
+        return {};
+    QString problem =
+        QStringLiteral("the stored display profiles could not be read - ") + list_.loadError();
+    if (!list_.unreadableCopyPath().isEmpty())
+        problem += QStringLiteral("; a copy of them is kept at ") + list_.unreadableCopyPath();
+    return problem;
+}
+
+void DisplayProfileManager::reloadProfiles() {
+    const std::vector<DisplayProfile> before = profiles();
+    list_.load();
+    if (profiles() != before)
+        Q_EMIT profilesChanged();
 }
 
 bool DisplayProfileManager::saveProfiles() {
     saveTimer_.stop();
-    if (storedListUnreadable_) {
+    const std::vector<DisplayProfile> before = profiles();
+    const ListSave saved = list_.save();
+    lastSaveError_ = saved.error;
+    if (saved.outcome == ListSave::Outcome::KeptUnreadable) {
+        lastSaveError_ = profilesProblem();
         log(QStringLiteral("Not saving profiles — the stored list could not be read and has not "
                            "been changed since"));
         return false;
     }
-    const DisplayProfilesEncoding encoded = encodeDisplayProfiles(profiles_);
-    if (!encoded.ok) {
-        log(QStringLiteral("Failed to save profiles — ") + encoded.error);
+    if (!saved.ok()) {
+        log(QStringLiteral("Failed to save profiles — ") + saved.error);
+        if (saved.lockHeld)
+            saveTimer_.start(); // stored once the holder lets go
         return false;
     }
-    if (!services_.preferences.setBytes(storageKey, encoded.bytes)) {
-        log(QStringLiteral("Failed to save profiles — ") + services_.preferences.lastWriteError());
-        return false;
-    }
-    log(QStringLiteral("Saved %1 profiles").arg(profiles_.size()));
+    log(QStringLiteral("Saved %1 profiles").arg(profiles().size()));
+    if (profiles() != before)
+        Q_EMIT profilesChanged();
     return true;
 }
 
@@ -185,7 +214,7 @@ DisplayFingerprint DisplayProfileManager::currentFingerprint() const {
 
 std::optional<ProfileMatch>
 DisplayProfileManager::findBestMatch(const DisplayFingerprint& fingerprint) const {
-    return tavorin::findBestMatch(fingerprint, profiles_);
+    return tavorin::findBestMatch(fingerprint, profiles());
 }
 
 void DisplayProfileManager::processDisplayChange() {
@@ -277,8 +306,7 @@ DisplayProfile DisplayProfileManager::createProfile(const std::optional<QString>
     const qint64 displayCount = fingerprint.displayCount;
     DisplayProfile profile =
         DisplayProfile::make(profileName, std::move(fingerprint), defaultLayoutId, services_.clock);
-    profiles_.push_back(profile);
-    profilesEdited();
+    profilesEdited([profile](std::vector<DisplayProfile>& list) { list.push_back(profile); });
     setCurrentProfile(profile);
     setPendingNewFingerprint(std::nullopt);
     log(QStringLiteral("Created profile '%1' with %2 displays").arg(profileName).arg(displayCount));
@@ -286,12 +314,17 @@ DisplayProfile DisplayProfileManager::createProfile(const std::optional<QString>
 }
 
 void DisplayProfileManager::renameProfile(const QUuid& id, const QString& name) {
-    DisplayProfile* profile = findProfile(id);
+    const DisplayProfile* profile = findProfile(id);
     if (!profile)
         return;
-    profile->name = name;
-    const DisplayProfile renamed = *profile;
-    profilesEdited();
+    DisplayProfile renamed = *profile;
+    renamed.name = name;
+    profilesEdited([id, name](std::vector<DisplayProfile>& list) {
+        for (DisplayProfile& p : list) {
+            if (p.id == id)
+                p.name = name;
+        }
+    });
     if (currentProfile_ && currentProfile_->id == id)
         setCurrentProfile(renamed);
     log(QStringLiteral("Renamed profile to '%1'").arg(name));
@@ -299,12 +332,16 @@ void DisplayProfileManager::renameProfile(const QUuid& id, const QString& name) 
 
 void DisplayProfileManager::setDefaultLayout(const QUuid& profileId,
                                              std::optional<QUuid> layoutId) {
-    DisplayProfile* profile = findProfile(profileId);
+    const DisplayProfile* profile = findProfile(profileId);
     if (!profile)
         return;
-    profile->defaultLayoutId = layoutId;
     const QString profileName = profile->name;
-    profilesEdited();
+    profilesEdited([profileId, layoutId](std::vector<DisplayProfile>& list) {
+        for (DisplayProfile& p : list) {
+            if (p.id == profileId)
+                p.defaultLayoutId = layoutId;
+        }
+    });
     std::optional<Layout> layout;
     if (layoutId)
         layout = services_.layoutWithId(*layoutId);
@@ -312,8 +349,8 @@ void DisplayProfileManager::setDefaultLayout(const QUuid& profileId,
             .arg(profileName, layout ? layout->name : QStringLiteral("none")));
 }
 
-DisplayProfile* DisplayProfileManager::findProfile(const QUuid& id) {
-    for (DisplayProfile& profile : profiles_) {
+const DisplayProfile* DisplayProfileManager::findProfile(const QUuid& id) const {
+    for (const DisplayProfile& profile : profiles()) {
         if (profile.id == id)
             return &profile;
     }
@@ -321,17 +358,21 @@ DisplayProfile* DisplayProfileManager::findProfile(const QUuid& id) {
 }
 
 void DisplayProfileManager::markSeen(const QUuid& id) {
-    DisplayProfile* profile = findProfile(id);
-    if (!profile)
+    if (!findProfile(id))
         return;
-    profile->lastSeenAt = Timestamp::fromDateTime(services_.clock.now());
-    profilesEdited();
+    const Timestamp seen = Timestamp::fromDateTime(services_.clock.now());
+    profilesEdited([id, seen](std::vector<DisplayProfile>& list) {
+        for (DisplayProfile& p : list) {
+            if (p.id == id)
+                p.lastSeenAt = seen;
+        }
+    });
 }
 
-void DisplayProfileManager::profilesEdited() {
+void DisplayProfileManager::profilesEdited(StoredList<DisplayProfile>::Edit edit) {
     // The first change after an unreadable load is the user's own list; from then on it is
     // what gets stored.
-    storedListUnreadable_ = false;
+    list_.edit(std::move(edit));
     saveTimer_.start();
     Q_EMIT profilesChanged();
 }

@@ -6,6 +6,7 @@
 #include "model/Display.h"
 #include "model/DisplayMatching.h"
 #include "model/Layout.h"
+#include "store/StoredList.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,6 +23,9 @@ class DisplayEvents;
 class Notifier;
 class Preferences;
 class ScreenSource;
+
+// How display profiles are kept in the preferences file.
+ListFormat<DisplayProfile> displayProfilesFormat();
 
 class DisplayProfileManager : public QObject {
     Q_OBJECT
@@ -47,7 +51,9 @@ public:
     explicit DisplayProfileManager(Services services, QObject* parent = nullptr);
     ~DisplayProfileManager() override;
 
-    const std::vector<DisplayProfile>& profiles() const { return profiles_; }
+    const std::vector<DisplayProfile>& profiles() const { return list_.items(); }
+    // Why the stored list could not be read, with where its copy is, or empty.
+    QString profilesProblem() const;
     const std::optional<DisplayProfile>& currentProfile() const { return currentProfile_; }
     bool isAutoApplyEnabled() const { return isAutoApplyEnabled_; }
     void setAutoApplyEnabled(bool enabled);
@@ -69,8 +75,11 @@ public:
     void renameProfile(const QUuid& id, const QString& name);
     void setDefaultLayout(const QUuid& profileId, std::optional<QUuid> layoutId);
 
-    // Whether the list reached the preferences file.
+    // Whether the list reached the preferences file; lastSaveError() says why not.
     bool saveProfiles();
+    QString lastSaveError() const { return lastSaveError_; }
+    // Reads the stored list again (another process changed it), keeping unsaved changes.
+    void reloadProfiles();
 
     // What the event source reports, also callable directly.
     void handleDisplayReconfiguration(quint32 displayId, quint32 flags);
@@ -95,25 +104,23 @@ private:
     void loadProfiles();
     void registerDisplayCallback();
     void processDisplayChange();
-    void profilesEdited();
+    void profilesEdited(StoredList<DisplayProfile>::Edit edit);
     void setCurrentProfile(std::optional<DisplayProfile> profile);
     void setPendingNewFingerprint(std::optional<DisplayFingerprint> fingerprint);
     void markSeen(const QUuid& id);
-    DisplayProfile* findProfile(const QUuid& id);
+    const DisplayProfile* findProfile(const QUuid& id) const;
     QCoro::Task<> autoApply(Layout layout, QString profileName);
     QCoro::Task<> postAutoApplyNotification(QString layoutName, QString profileName);
     QCoro::Task<> postNewConfigurationNotification(DisplayFingerprint fingerprint);
 
     Services services_;
-    std::vector<DisplayProfile> profiles_;
+    StoredList<DisplayProfile> list_;
+    QString lastSaveError_;
     std::optional<DisplayProfile> currentProfile_;
     bool isAutoApplyEnabled_ = false;
     std::optional<QDateTime> lastDisplayChange_;
     std::optional<DisplayFingerprint> pendingNewFingerprint_;
     std::optional<QString> lastAutoAppliedKey_;
-    // Set when the stored list could not be read: the empty list in memory must not replace
-    // it until the user changes the list.
-    bool storedListUnreadable_ = false;
     QTimer settleTimer_;
     QTimer saveTimer_;
 };

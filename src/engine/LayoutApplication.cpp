@@ -106,7 +106,7 @@ std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QS
     return std::nullopt;
 }
 
-QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySummary* summary) {
+QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySummary* summary) {
     ApplySummary counts;
     const std::vector<WindowInfo> included = layout.includedWindows();
     logLine(prefix + QStringLiteral("========== APPLYING LAYOUT '") + layout.name +
@@ -115,7 +115,6 @@ QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySum
             QStringLiteral(" windows across ") + QString::number(layout.appNames().size()) +
             QStringLiteral(" apps (") + QString::number(layout.windows.size() - included.size()) +
             QStringLiteral(" excluded)"));
-    setApplyingLayout(true);
     setApplyingLayoutName(layout.name);
     setLastError(std::nullopt);
 
@@ -290,7 +289,6 @@ QCoro::Task<> LayoutEngine::applyLayout(Layout layout, bool launchApps, ApplySum
 
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
-    setApplyingLayout(false);
     setApplyingLayoutName(std::nullopt);
     logLine(prefix + QStringLiteral("========== FINISHED APPLYING LAYOUT '") + layout.name +
             QStringLiteral("' =========="));

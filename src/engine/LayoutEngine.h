@@ -18,6 +18,7 @@ namespace tavorin {
 
 class AppState;
 class Clock;
+class LayoutRunQueue;
 
 // What one run of applyLayout did with the saved windows it acted on.
 struct ApplySummary {
@@ -51,7 +52,9 @@ public:
     std::map<QUuid, WindowId> matchWindows(const std::vector<WindowInfo>& saved,
                                            const std::vector<WindowId>& live);
 
-    // Application (LayoutApplication.cpp). `summary`, when given, must outlive the run.
+    // Application (LayoutApplication.cpp). Runs go one after another in the order asked for;
+    // a layout already queued or running is not queued again (the call waits for that run).
+    // `summary`, when given, must outlive the call.
     QCoro::Task<> applyLayout(Layout layout, bool launchApps, ApplySummary* summary = nullptr);
     QCoro::Task<> positionWindow(WindowInfo saved, WindowId window);
     QCoro::Task<> launchApp(QString bundleId);
@@ -63,6 +66,7 @@ public:
         launchAllowed_ = std::move(launchAllowed);
     }
 
+    // True while any run is running or queued.
     bool isApplyingLayout() const { return isApplyingLayout_; }
     const std::optional<QString>& applyingLayoutName() const { return applyingLayoutName_; }
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -82,6 +86,9 @@ Q_SIGNALS:
 
 private:
     enum class Placement { Placed, AlreadyCorrect, NotPlaced };
+    // One run, from start to end; applyLayout queues these.
+    QCoro::Task<> runLayout(Layout layout, bool launchApps, ApplySummary* summary);
+    std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
     QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window,
                                        QString* notPlacedReason = nullptr);
     // launchApp's work: whether the launcher started the application.
@@ -96,6 +103,7 @@ private:
     Platform platform_;
     AppState* store_;
     const Clock& clock_;
+    LayoutRunQueue* runs_;
     bool isApplyingLayout_ = false;
     std::optional<QString> applyingLayoutName_;
     std::optional<QString> lastError_;

@@ -1,9 +1,11 @@
 // The layout store: the one list of saved layouts, loaded from the preferences file at
-// construction and written back half a second after the last change; the last applied layout
-// and the short list of recently applied ones.
+// construction; each change is stored half a second after the last one as the edit it was (see
+// StoredList), so changes other processes stored meanwhile are kept. Also the last applied
+// layout and the short list of recently applied ones.
 #pragma once
 
 #include "model/Layout.h"
+#include "store/StoredList.h"
 
 #include <QList>
 #include <QObject>
@@ -22,6 +24,9 @@ struct LayoutsImport {
     bool ok = false;
     qsizetype count = 0; // layouts added
     QString error;       // why the document was refused, when not ok
+    // Not stored yet only because another process holds the file's lock: the layouts are
+    // kept and stored once it lets go.
+    bool waitsForLock = false;
 };
 
 class AppState : public QObject {
@@ -32,9 +37,16 @@ public:
 
     AppState(Preferences& prefs, const Clock& clock, QObject* parent = nullptr);
 
-    const std::vector<Layout>& layouts() const { return layouts_; }
-    // Replaces the whole list, for edits in place such as reordering or exclusions.
+    const std::vector<Layout>& layouts() const { return list_.items(); }
+    // Replaces the whole list, for edits in place such as reordering or exclusions. Stored as
+    // that edit of the list as it is then: layouts others added since stay, at the end.
     void setLayouts(std::vector<Layout> layouts);
+
+    // The menu's drag and drop: the layout `id` takes the place of `targetId`.
+    void moveLayout(const QUuid& id, const QUuid& targetId);
+    // Excludes the application from the layout's application, or includes it again; an edit in
+    // place, without a new updatedAt. An empty set is stored as none.
+    void toggleExcludedApp(const QUuid& id, const QString& bundleId);
 
     void addLayout(const Layout& layout);
     void removeLayout(const Layout& layout);
@@ -53,18 +65,31 @@ public:
     // Whether the debounced save is waiting to run.
     bool savePending() const { return saveTimer_.isActive(); }
 
-    // Both write at once and say whether the value reached the file.
+    // Both write at once and say whether the value reached the file; lastSaveError() says why
+    // not.
     bool saveLayouts();
     bool saveRecent();
+    QString lastSaveError() const { return lastSaveError_; }
+    // The last save failed only because another process holds the file's lock; the changes
+    // are kept and stored once it lets go.
+    bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
+
+    // Reads the stored list again, keeping the changes not stored yet on top of it, for when
+    // another process changed the file.
+    void reloadLayouts();
 
     std::optional<QByteArray> exportLayouts() const;
+    // Appends the layouts of a document and stores them at once. A layout whose id is saved
+    // already (or comes twice in the document) is added with a new id; the saved one stays as
+    // it is. A document that would make the stored list too large to read back is refused and
+    // nothing changes.
     LayoutsImport importLayouts(const QByteArray& document);
 
     // Why the stored list could not be read at construction, or empty. Until the list is
     // changed, saves leave that stored value alone.
-    QString loadError() const { return loadError_; }
+    QString loadError() const { return list_.loadError(); }
     // Where a copy of that unreadable value was kept, or empty.
-    QString unreadableCopyPath() const { return unreadableCopyPath_; }
+    QString unreadableCopyPath() const { return list_.unreadableCopyPath(); }
 
 Q_SIGNALS:
     void layoutsChanged();
@@ -74,19 +99,19 @@ Q_SIGNALS:
 private:
     void loadLayouts();
     void loadRecent();
-    void keepCopyOfUnreadable(const QByteArray& bytes);
-    void layoutsWereChanged();
-    Layout* firstWithId(const QUuid& id);
+    // Records a change of the list and starts the debounced save.
+    void change(StoredList<Layout>::Edit edit);
+    bool knows(const QUuid& id) const;
 
     Preferences& prefs_;
     const Clock& clock_;
-    std::vector<Layout> layouts_;
+    StoredList<Layout> list_;
     std::optional<QUuid> lastAppliedLayoutId_;
     QList<QUuid> recentlyAppliedIds_;
     QTimer saveTimer_;
-    QString loadError_;
-    QString unreadableCopyPath_;
-    bool keepStoredValue_ = false;
+    QString lastSaveError_;
+    bool lastSaveRefused_ = false; // the content was refused, not the disk
+    bool lastSaveLocked_ = false;
 };
 
 } // namespace tavorin

@@ -10,11 +10,16 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavorin {
@@ -75,7 +80,8 @@ struct Snapshot {
 
 Snapshot readSnapshot(const QString& path) {
     Snapshot snapshot;
-    Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO put in the file's place would wait for a writer.
+    Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) {
         if (errno != ENOENT) {
             snapshot.state = Snapshot::State::Unreadable;
@@ -140,20 +146,70 @@ bool makePrivateDirectory(const QString& path, QString* error) {
     return true;
 }
 
-Fd lockBeside(const QString& filePath, QString* error) {
-    Fd fd(::open(nativePath(filePath + QStringLiteral(".lock")).constData(),
+// Waits for the lock on a helper thread, so that a holder that never lets go (a stopped
+// process, a backup tool) holds the caller up for `waitMs` at most. The helper keeps waiting
+// after the caller gave up and then lets go at once.
+Fd lockWithin(const QString& lockPath, int waitMs, bool* busy, QString* error) {
+    Fd fd(::open(nativePath(lockPath).constData(),
                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); // never another file
     if (!fd.valid()) {
         *error = QStringLiteral("cannot open the lock file - ") + errnoText(errno);
         return {};
     }
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            *error = QStringLiteral("cannot lock - ") + errnoText(errno);
-            return {};
-        }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    if (errno != EWOULDBLOCK) {
+        *error = QStringLiteral("cannot lock - ") + errnoText(errno);
+        return {};
     }
-    return fd;
+    const QString held =
+        QStringLiteral("%1 is held by another process").arg(QFileInfo(lockPath).fileName());
+    if (waitMs <= 0) {
+        *busy = true;
+        *error = held;
+        return {};
+    }
+    struct Handover {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        int error = 0;
+        bool abandoned = false;
+    };
+    auto handover = std::make_shared<Handover>();
+    const int raw = fd.get();
+    std::thread([handover, raw] {
+        int result = 0;
+        do
+            result = ::flock(raw, LOCK_EX);
+        while (result != 0 && errno == EINTR);
+        const int failure = result == 0 ? 0 : errno;
+        const std::lock_guard guard(handover->mutex);
+        if (handover->abandoned) {
+            ::close(raw);
+            return;
+        }
+        handover->done = true;
+        handover->error = failure;
+        handover->ready.notify_one();
+    }).detach();
+    std::unique_lock guard(handover->mutex);
+    if (handover->ready.wait_for(guard, std::chrono::milliseconds(waitMs),
+                                 [&] { return handover->done; })) {
+        if (handover->error == 0)
+            return fd;
+        *error = QStringLiteral("cannot lock - ") + errnoText(handover->error);
+        return {};
+    }
+    handover->abandoned = true;
+    fd.release(); // the helper closes it
+    *busy = true;
+    *error = held + QStringLiteral(" and was not released within %1 s").arg(waitMs / 1000.0);
+    return {};
+}
+
+Fd lockBeside(const QString& filePath, int waitMs, bool* busy, QString* error) {
+    return lockWithin(filePath + QStringLiteral(".lock"), waitMs, busy, error);
 }
 
 bool writeAll(int fd, const QByteArray& data) {
@@ -216,6 +272,25 @@ std::optional<QByteArray> decodeBytes(const QJsonValue& value) {
 
 Preferences::Preferences(QString filePath) : filePath_(std::move(filePath)) {}
 
+void Preferences::noteLockState(bool busy) {
+    if (!busy) {
+        if (lockBusySince_.isValid() && lockReported_)
+            logLine(QStringLiteral("Preferences: The lock on %1 was released").arg(filePath_));
+        lockBusySince_.invalidate();
+        lockReported_ = false;
+        return;
+    }
+    if (!lockBusySince_.isValid())
+        lockBusySince_.start();
+    if (!lockReported_ && lockBusySince_.elapsed() >= lockReportAfterMs) {
+        lockReported_ = true;
+        logLine(QStringLiteral("Preferences: %1.lock has been held by another process for %2 s "
+                               "and is not released; changes wait until it is")
+                    .arg(filePath_)
+                    .arg(lockBusySince_.elapsed() / 1000));
+    }
+}
+
 Preferences::~Preferences() {
     if (heldFd_ >= 0)
         ::close(heldFd_);
@@ -253,8 +328,7 @@ std::optional<QByteArray> Preferences::storedJson(const QString& key) const {
     const QJsonValue v = value(key);
     if (v.isUndefined())
         return std::nullopt;
-    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return jsonText(v);
 }
 
 bool Preferences::boolean(const QString& key) const {
@@ -265,6 +339,19 @@ bool Preferences::boolean(const QString& key) const {
 double Preferences::number(const QString& key) const {
     const QJsonValue v = value(key);
     return v.isDouble() ? v.toDouble() : 0.0;
+}
+
+QJsonValue Preferences::bytesValue(const QByteArray& bytes) {
+    return encodeBytes(bytes);
+}
+
+std::optional<QByteArray> Preferences::bytesOf(const QJsonValue& value) {
+    return decodeBytes(value);
+}
+
+QByteArray Preferences::jsonText(const QJsonValue& value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
 }
 
 bool Preferences::setBytes(const QString& key, const QByteArray& value) {
@@ -309,12 +396,21 @@ bool Preferences::load(bool locked) const {
     };
     struct stat current {};
     if (::stat(nativePath(filePath_).constData(), &current) != 0) {
-        if (errno != ENOENT) {
+        // A folder on the way that is a file: nothing is stored there either.
+        if (errno != ENOENT && errno != ENOTDIR) {
             lastReadError_ = errnoText(errno);
             return !locked; // a reader keeps what it last read; a writer must not go on
         }
+        lastReadError_.clear();
         forget();
         return true;
+    }
+    if (!S_ISREG(current.st_mode)) {
+        lastReadError_ = QStringLiteral("not a regular file");
+        logLine(
+            QStringLiteral("Preferences: Could not read %1 - %2").arg(filePath_, lastReadError_));
+        forget();
+        return false;
     }
     struct stat held {};
     if (heldFd_ >= 0 && ::fstat(heldFd_, &held) == 0 && sameFileState(held, current))
@@ -328,7 +424,8 @@ bool Preferences::load(bool locked) const {
         Fd lock;
         if (!locked) {
             QString error;
-            lock = lockBeside(filePath_, &error);
+            bool busy = false;
+            lock = lockBeside(filePath_, lockWaitMs_, &busy, &error);
             if (lock.valid())
                 snapshot = readSnapshot(filePath_);
         }
@@ -337,6 +434,7 @@ bool Preferences::load(bool locked) const {
     }
     switch (snapshot.state) {
     case Snapshot::State::Loaded:
+        lastReadError_.clear();
         values_ = std::move(snapshot.object);
         if (heldFd_ >= 0)
             ::close(heldFd_);
@@ -344,6 +442,7 @@ bool Preferences::load(bool locked) const {
         return true;
     case Snapshot::State::Missing:
     case Snapshot::State::Corrupt:
+        lastReadError_.clear();
         forget();
         return true;
     case Snapshot::State::Unreadable:
@@ -372,9 +471,17 @@ void Preferences::setAside(const QString& reason) const {
     }
     logLine(QStringLiteral("Preferences: Could not parse %1 (%2); moved it to %3 and started empty")
                 .arg(filePath_, reason, target));
+    setAsideNotice_ = target;
 }
 
 bool Preferences::write(const QString& key, const std::optional<QJsonValue>& value) {
+    return edit(key, [&](const QJsonValue&) {
+        return value ? ValueEdit::replace(*value) : ValueEdit{ValueEdit::Outcome::Remove, {}, {}};
+    });
+}
+
+bool Preferences::edit(const QString& key,
+                       const std::function<ValueEdit(const QJsonValue&)>& change) {
     auto fail = [&](const QString& error) {
         lastWriteError_ = error;
         logLine(QStringLiteral("Preferences: Failed to write '%1' to %2 - %3")
@@ -385,20 +492,53 @@ bool Preferences::write(const QString& key, const std::optional<QJsonValue>& val
     QString error;
     if (!makePrivateDirectory(directory(), &error))
         return fail(error);
-    Fd lock = lockBeside(filePath_, &error);
-    if (!lock.valid())
+    bool busy = false;
+    Fd lock = lockBeside(filePath_, lockWaitMs_, &busy, &error);
+    noteLockState(busy);
+    if (!lock.valid()) {
+        lastWriteLocked_ = busy;
         return fail(error);
+    }
+    lastWriteLocked_ = false;
 
-    // Start from what is on disk now, so keys other processes wrote since our last read survive.
+    // Start from what is on disk now, so what other processes wrote since our last read
+    // survives, in other keys and in this one.
     if (!load(true))
         return fail(QStringLiteral("cannot read the current file - ") + lastReadError_);
     removeStaleTemporaries(filePath_);
 
+    const QJsonValue current = values_.value(key);
+    const ValueEdit outcome = change(current);
     QJsonObject object = values_;
-    if (value)
-        object.insert(key, *value);
-    else
+    switch (outcome.outcome) {
+    case ValueEdit::Outcome::Unchanged:
+        lastWriteError_.clear();
+        return true;
+    case ValueEdit::Outcome::Refuse:
+        lastWriteError_ = outcome.reason;
+        return false;
+    case ValueEdit::Outcome::Replace:
+        if (current == outcome.value && !current.isUndefined()) {
+            lastWriteError_.clear();
+            return true;
+        }
+        object.insert(key, outcome.value);
+        break;
+    case ValueEdit::Outcome::Remove:
         object.remove(key);
+        break;
+    }
+    return commit(key, object);
+}
+
+// Writes `object` as the whole file; called with the lock held.
+bool Preferences::commit(const QString& key, const QJsonObject& object) {
+    auto fail = [&](const QString& error) {
+        lastWriteError_ = error;
+        logLine(QStringLiteral("Preferences: Failed to write '%1' to %2 - %3")
+                    .arg(key, filePath_, error));
+        return false;
+    };
     const QByteArray data = QJsonDocument(object).toJson(QJsonDocument::Indented);
 
     QByteArray tempPath = nativePath(filePath_ + kTempInfix + QStringLiteral("XXXXXX"));

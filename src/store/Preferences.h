@@ -16,13 +16,28 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace tavorin {
+
+// What an edit makes of the value a key holds on disk now.
+struct ValueEdit {
+    enum class Outcome { Unchanged, Replace, Remove, Refuse };
+    Outcome outcome = Outcome::Unchanged;
+    QJsonValue value; // for Replace
+    QString reason;   // for Refuse: why nothing may be written
+
+    static ValueEdit unchanged() { return {}; }
+    static ValueEdit replace(QJsonValue value) { return {Outcome::Replace, std::move(value), {}}; }
+    static ValueEdit refuse(QString reason) { return {Outcome::Refuse, {}, std::move(reason)}; }
+};
 
 class Preferences {
 public:
@@ -49,12 +64,45 @@ public:
     bool setNumber(const QString& key, double value);
     bool remove(const QString& key);
 
+    // A read-modify-write of one key: `edit` is given the key's value as the file holds it
+    // under the lock, and what it returns is written before the lock is let go. Changes made
+    // this way are never lost to another process's write of the same key. Returns false when
+    // the edit refused (lastWriteError() is its reason) or the write failed.
+    bool edit(const QString& key, const std::function<ValueEdit(const QJsonValue&)>& change);
+    // The raw value of a key, refreshed from the file.
+    QJsonValue rawValue(const QString& key) const { return value(key); }
+    // How stored bytes are held in the file, both ways; none when `value` holds no bytes.
+    static QJsonValue bytesValue(const QByteArray& bytes);
+    static std::optional<QByteArray> bytesOf(const QJsonValue& value);
+    // The JSON text of any value.
+    static QByteArray jsonText(const QJsonValue& value);
+
+    // Where a file that could not be parsed was moved by this instance, until taken: the
+    // user is told once, by the process that moved it.
+    QString takeSetAsideNotice() { return std::exchange(setAsideNotice_, {}); }
+
+    // How long a write may wait for another process to let go of the file's lock; 0 fails at
+    // once when it is held (lastWriteWasLocked() then tells). The daemon never waits, so its
+    // main thread stays live, and retries later; a command waits a few seconds.
+    static constexpr int commandLockWaitMs = 10000;
+    static constexpr int lockReportAfterMs = 5000;
+    void setLockWaitMs(int ms) { lockWaitMs_ = ms; }
+    bool lastWriteWasLocked() const { return lastWriteLocked_; }
+
     QString filePath() const { return filePath_; }
     QString directory() const;
     QString lastWriteError() const { return lastWriteError_; }
+    // Why the file could not be read the last time it was looked at, or empty.
+    QString readError() const {
+        refresh();
+        return lastReadError_;
+    }
 
 private:
     bool write(const QString& key, const std::optional<QJsonValue>& value);
+    bool commit(const QString& key, const QJsonObject& object);
+    // Logs, once, a lock that another process keeps for long, and its release.
+    void noteLockState(bool busy);
     QJsonValue value(const QString& key) const;
     void refresh() const;
     bool load(bool locked) const;
@@ -62,12 +110,17 @@ private:
 
     QString filePath_;
     QString lastWriteError_;
+    int lockWaitMs_ = commandLockWaitMs;
+    bool lastWriteLocked_ = false;
+    QElapsedTimer lockBusySince_;
+    bool lockReported_ = false;
     // The parsed file and an open descriptor of the very file it came from. Holding the file
     // open pins its inode, so a path that still names the same inode has the same content:
     // every writer replaces the file with a new one.
     mutable QJsonObject values_;
     mutable int heldFd_ = -1;
     mutable QString lastReadError_;
+    mutable QString setAsideNotice_;
 };
 
 } // namespace tavorin

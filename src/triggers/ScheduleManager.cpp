@@ -2,7 +2,6 @@
 
 #include "model/ScheduleJson.h"
 #include "store/Preferences.h"
-#include "store/UnreadableCopy.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -19,10 +18,27 @@ QCoro::Task<> applyAndReport(ScheduleManager::ApplyLayout apply, Layout layout,
 
 } // namespace
 
+ListFormat<LayoutSchedule> schedulesFormat() {
+    return {
+        prefkeys::schedules,
+        QStringLiteral("schedules"),
+        QStringLiteral("ScheduleManager"),
+        QStringLiteral("schedules"),
+        [](QByteArrayView json) {
+            SchedulesDecoding decoded = decodeSchedules(json);
+            return ListDecoding<LayoutSchedule>{decoded.ok, std::move(decoded.schedules),
+                                                decoded.error};
+        },
+        [](const std::vector<LayoutSchedule>& schedules) {
+            return ListEncoding{true, encodeSchedules(schedules), {}};
+        },
+    };
+}
+
 ScheduleManager::ScheduleManager(Preferences& preferences, LayoutAccess layouts, const Clock& clock,
                                  ApplyLayout apply, QObject* parent)
     : QObject(parent), preferences_(preferences), layouts_(std::move(layouts)), clock_(clock),
-      apply_(std::move(apply)) {
+      apply_(std::move(apply)), list_(preferences, schedulesFormat()) {
     isEnabled_ = preferences_.boolean(enabledKey);
     loadSchedules();
 
@@ -39,47 +55,49 @@ ScheduleManager::ScheduleManager(Preferences& preferences, LayoutAccess layouts,
 }
 
 void ScheduleManager::loadSchedules() {
-    const auto stored = preferences_.bytes(storageKey);
-    if (!stored)
-        return;
-    auto decoded = decodeSchedules(*stored);
-    if (!decoded.ok) {
-        logLine(QStringLiteral("ScheduleManager: Failed to load - ") + decoded.error);
+    switch (list_.load()) {
+    case StoredList<LayoutSchedule>::LoadOutcome::Absent:
+        break;
+    case StoredList<LayoutSchedule>::LoadOutcome::Unreadable:
         // Saving the empty list now would lose the user's schedules: the stored value stays
         // until the list is changed, and a copy of it is kept for after that.
-        keepUnreadableStoredList_ = true;
-        const UnreadableCopy copy =
-            keepUnreadableCopy(preferences_.directory(), QStringLiteral("schedules"), *stored);
-        if (!copy.ok()) {
-            logLine(QStringLiteral("ScheduleManager: Could not keep a copy of the unreadable "
-                                   "schedules at ") +
-                    copy.path + QStringLiteral(" - ") + copy.error);
-            return;
-        }
-        unreadableCopyPath_ = copy.path;
-        if (!copy.alreadyKept)
-            logLine(QStringLiteral("ScheduleManager: Kept a copy of the unreadable schedules at ") +
-                    copy.path);
-        return;
+        logLine(QStringLiteral("ScheduleManager: Failed to load - ") + list_.loadError());
+        break;
+    case StoredList<LayoutSchedule>::LoadOutcome::Loaded:
+        logLine(QStringLiteral("ScheduleManager: Loaded %1 schedules").arg(schedules().size()));
+        break;
     }
-    schedules_ = std::move(decoded.schedules);
-    logLine(QStringLiteral("ScheduleManager: Loaded %1 schedules").arg(schedules_.size()));
 }
 
-void ScheduleManager::saveSchedules() {
+void ScheduleManager::reloadSchedules() {
+    const std::vector<LayoutSchedule> before = schedules();
+    list_.load();
+    if (schedules() != before)
+        Q_EMIT schedulesChanged();
+}
+
+bool ScheduleManager::saveSchedules() {
     saveTimer_.stop();
-    if (keepUnreadableStoredList_)
-        return;
-    if (!preferences_.setBytes(storageKey, encodeSchedules(schedules_))) {
-        logLine(QStringLiteral("ScheduleManager: Failed to save - ") +
-                preferences_.lastWriteError());
-        return;
+    const std::vector<LayoutSchedule> before = schedules();
+    const ListSave saved = list_.save();
+    lastSaveError_ = saved.error;
+    lastSaveLocked_ = saved.lockHeld;
+    if (saved.outcome == ListSave::Outcome::KeptUnreadable)
+        return false;
+    if (!saved.ok()) {
+        logLine(QStringLiteral("ScheduleManager: Failed to save - ") + saved.error);
+        if (saved.lockHeld)
+            saveTimer_.start(); // stored once the holder lets go
+        return false;
     }
-    logLine(QStringLiteral("ScheduleManager: Saved %1 schedules").arg(schedules_.size()));
+    logLine(QStringLiteral("ScheduleManager: Saved %1 schedules").arg(schedules().size()));
+    if (schedules() != before)
+        Q_EMIT schedulesChanged();
+    return true;
 }
 
-void ScheduleManager::listChanged() {
-    keepUnreadableStoredList_ = false;
+void ScheduleManager::change(StoredList<LayoutSchedule>::Edit edit) {
+    list_.edit(std::move(edit));
     Q_EMIT schedulesChanged();
     saveTimer_.start();
 }
@@ -107,14 +125,14 @@ void ScheduleManager::startChecking() {
     checkTimer_.start();
     checkSchedules();
     logLine(QStringLiteral("ScheduleManager: Started schedule checking (%1 schedules)")
-                .arg(schedules_.size()));
+                .arg(schedules().size()));
 }
 
 void ScheduleManager::checkSchedules() {
     if (!isEnabled_)
         return;
     std::optional<LayoutSchedule> found;
-    for (const LayoutSchedule& s : schedules_) {
+    for (const LayoutSchedule& s : schedules()) {
         if (s.isActiveNow(clock_)) {
             found = s;
             break;
@@ -148,8 +166,7 @@ void ScheduleManager::setActiveSchedule(std::optional<LayoutSchedule> schedule) 
 }
 
 void ScheduleManager::addSchedule(const LayoutSchedule& schedule) {
-    schedules_.push_back(schedule);
-    listChanged();
+    change([schedule](std::vector<LayoutSchedule>& list) { list.push_back(schedule); });
     logLine(QStringLiteral("ScheduleManager: Added schedule '") + schedule.name +
             QLatin1Char('\''));
     if (isEnabled_)
@@ -157,22 +174,29 @@ void ScheduleManager::addSchedule(const LayoutSchedule& schedule) {
 }
 
 void ScheduleManager::removeSchedule(const LayoutSchedule& schedule) {
-    std::erase_if(schedules_, [&](const LayoutSchedule& s) { return s.id == schedule.id; });
+    change([id = schedule.id](std::vector<LayoutSchedule>& list) {
+        std::erase_if(list, [&](const LayoutSchedule& s) { return s.id == id; });
+    });
     if (lastAppliedScheduleId_ == schedule.id)
         lastAppliedScheduleId_.reset();
-    listChanged();
     logLine(QStringLiteral("ScheduleManager: Removed schedule '") + schedule.name +
             QLatin1Char('\''));
 }
 
 void ScheduleManager::toggleSchedule(const QUuid& id) {
-    const auto it = std::ranges::find_if(schedules_, [&](const auto& s) { return s.id == id; });
-    if (it == schedules_.end())
+    const auto it = std::ranges::find_if(schedules(), [&](const auto& s) { return s.id == id; });
+    if (it == schedules().end())
         return;
-    it->enabled = !it->enabled;
-    if (!it->enabled && lastAppliedScheduleId_ == id)
+    // Stored as the state the user sees now, whatever another process did meanwhile.
+    const bool enabled = !it->enabled;
+    if (!enabled && lastAppliedScheduleId_ == id)
         lastAppliedScheduleId_.reset();
-    listChanged();
+    change([id, enabled](std::vector<LayoutSchedule>& list) {
+        for (LayoutSchedule& s : list) {
+            if (s.id == id)
+                s.enabled = enabled;
+        }
+    });
 }
 
 } // namespace tavorin

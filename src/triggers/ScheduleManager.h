@@ -7,6 +7,7 @@
 #include "model/Layout.h"
 #include "model/LayoutSchedule.h"
 #include "store/PreferenceKeys.h"
+#include "store/StoredList.h"
 #include "triggers/LayoutAccess.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ public:
     ScheduleManager(Preferences& preferences, LayoutAccess layouts, const Clock& clock,
                     ApplyLayout apply, QObject* parent = nullptr);
 
-    const std::vector<LayoutSchedule>& schedules() const { return schedules_; }
+    const std::vector<LayoutSchedule>& schedules() const { return list_.items(); }
     bool isEnabled() const { return isEnabled_; }
     // Stores the switch and starts or stops checking; switching on again while on restarts
     // checking, so a window that is open now is applied again.
@@ -47,12 +48,20 @@ public:
     const std::optional<QUuid>& lastAppliedScheduleId() const { return lastAppliedScheduleId_; }
     bool isChecking() const { return checkTimer_.isActive(); }
     // Where the stored list that could not be read was copied to, or empty.
-    QString unreadableCopyPath() const { return unreadableCopyPath_; }
+    QString unreadableCopyPath() const { return list_.unreadableCopyPath(); }
+    // Why the stored list could not be read, or empty.
+    QString loadError() const { return list_.loadError(); }
 
     void addSchedule(const LayoutSchedule& schedule);
     void removeSchedule(const LayoutSchedule& schedule); // by id
     void toggleSchedule(const QUuid& id);
-    void saveSchedules();
+    // Stores the changes not stored yet onto the list as stored now; whether that worked.
+    bool saveSchedules();
+    QString lastSaveError() const { return lastSaveError_; }
+    // The last save failed only because another process holds the file's lock.
+    bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
+    // Reads the stored list again (another process changed it), keeping unsaved changes.
+    void reloadSchedules();
 
     // One look at the clock; the timer calls it every 15 seconds.
     void checkSchedules();
@@ -69,21 +78,23 @@ private:
     void applySchedule(const LayoutSchedule& schedule);
     void setActiveSchedule(std::optional<LayoutSchedule> schedule);
     // Every change of the list: observers are told and a save follows after a quiet 500 ms.
-    void listChanged();
+    void change(StoredList<LayoutSchedule>::Edit edit);
 
     Preferences& preferences_;
     LayoutAccess layouts_;
     const Clock& clock_;
     ApplyLayout apply_;
-    std::vector<LayoutSchedule> schedules_;
+    StoredList<LayoutSchedule> list_;
     bool isEnabled_ = false;
     std::optional<LayoutSchedule> activeSchedule_;
     std::optional<QUuid> lastAppliedScheduleId_;
     QTimer checkTimer_;
     QTimer saveTimer_;
-    // The stored list could not be read: it is left alone until the user changes the list.
-    bool keepUnreadableStoredList_ = false;
-    QString unreadableCopyPath_;
+    QString lastSaveError_;
+    bool lastSaveLocked_ = false;
 };
+
+// How schedules are kept in the preferences file.
+ListFormat<LayoutSchedule> schedulesFormat();
 
 } // namespace tavorin

@@ -78,21 +78,7 @@ void LayoutActions::update(const QString& layoutId) {
 }
 
 void LayoutActions::toggleExcluded(const QString& layoutId, const QString& bundleId) {
-    std::vector<Layout> layouts = store_.layouts();
-    const auto it = std::find_if(layouts.begin(), layouts.end(), [&](const Layout& layout) {
-        return layout.id == QUuid(layoutId);
-    });
-    if (it == layouts.end())
-        return;
-    QSet<QString> excluded = it->excludedAppBundleIds.value_or(QSet<QString>());
-    if (excluded.contains(bundleId))
-        excluded.remove(bundleId);
-    else
-        excluded.insert(bundleId);
-    // An edit in place: no timestamp, no log line; an empty set is stored as absent.
-    it->excludedAppBundleIds =
-        excluded.isEmpty() ? std::nullopt : std::optional<QSet<QString>>(excluded);
-    store_.setLayouts(std::move(layouts));
+    store_.toggleExcludedApp(QUuid(layoutId), bundleId);
 }
 
 void LayoutActions::recordHotkey(const QString& layoutId, qulonglong modifierFlags, int keyCode) {
@@ -112,24 +98,8 @@ void LayoutActions::clearHotkey(const QString& layoutId) {
 }
 
 void LayoutActions::move(const QString& draggedId, const QString& targetId) {
-    if (draggedId == targetId)
-        return;
-    std::vector<Layout> layouts = store_.layouts();
-    const auto positionOf = [&](const QString& id) {
-        return std::find_if(layouts.begin(), layouts.end(),
-                            [&](const Layout& layout) { return layout.id == QUuid(id); }) -
-               layouts.begin();
-    };
-    const auto from = positionOf(draggedId);
-    const auto to = positionOf(targetId);
-    const auto size = static_cast<std::ptrdiff_t>(layouts.size());
-    if (from >= size || to >= size || from == to)
-        return;
-    // The dragged layout ends up where the hovered one was.
-    Layout dragged = std::move(layouts[static_cast<size_t>(from)]);
-    layouts.erase(layouts.begin() + from);
-    layouts.insert(layouts.begin() + to, std::move(dragged));
-    store_.setLayouts(std::move(layouts));
+    if (draggedId != targetId)
+        store_.moveLayout(QUuid(draggedId), QUuid(targetId));
 }
 
 void LayoutActions::resetCapture() {

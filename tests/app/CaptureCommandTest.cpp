@@ -81,6 +81,27 @@ private Q_SLOTS:
         QCOMPARE(*harness_->rootFrame(*window), layouts[0].windows[0].frame.toRect());
     }
 
+    // A capture that cannot be stored says why, in its one line.
+    void storeFailureGivesTheReason() {
+        ClientWindowSpec spec;
+        spec.title = QStringLiteral("Editor");
+        spec.geometry = QRect(120, 140, 640, 480);
+        const auto window = client_->open(spec);
+        QVERIFY(window && harness_->waitForManaged(*window));
+        const QString notAFolder = home_->filePath(QStringLiteral("config-is-a-file"));
+        QFile blocker(notAFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        QProcessEnvironment env = harness_->environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), notAFolder);
+        const Run run = runTavorin({"capture", "Desk"}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("tavorin capture: could not store the new "
+                                                   "layout - ")) &&
+                     run.err.contains(QStringLiteral("Not a directory")) &&
+                     run.err.count(u'\n') == 1,
+                 qPrintable(run.err));
+    }
+
     void failuresAreOneLineAndStoreNothing_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("reachableDisplay");

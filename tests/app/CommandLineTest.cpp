@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,18 @@ Layout makeLayout(const QString& name, QStringList apps) {
         windows.push_back(w);
     }
     return Layout::make(name, QStringLiteral("star"), {}, windows, clock);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
 }
 
 } // namespace
@@ -202,9 +215,20 @@ private Q_SLOTS:
         const Run imported = tavorin({"import", file});
         QCOMPARE(imported.exitCode, 0);
         QCOMPARE(imported.out, QStringLiteral("Layouts imported successfully.\n"));
-        std::vector<Layout> twice = layouts;
-        twice.insert(twice.end(), layouts.begin(), layouts.end());
-        QVERIFY(stored() == twice);
+        // The copies come after the saved ones, under ids of their own.
+        const std::vector<Layout> twice = stored();
+        QCOMPARE(twice.size(), size_t(2 * count));
+        QSet<QUuid> ids;
+        for (int i = 0; i < count; ++i) {
+            QVERIFY(twice[size_t(i)] == layouts[size_t(i)]);
+            Layout copy = twice[size_t(count + i)];
+            QVERIFY(copy.id != layouts[size_t(i)].id);
+            copy.id = layouts[size_t(i)].id;
+            QVERIFY(copy == layouts[size_t(i)]);
+        }
+        for (const Layout& layout : twice)
+            ids.insert(layout.id);
+        QCOMPARE(ids.size(), 2 * count);
     }
 
     // An import whose layouts cannot be stored fails; it never reports success.
@@ -373,6 +397,125 @@ private Q_SLOTS:
                  qPrintable(run.err));
         QVERIFY(run.err.contains(home_->filePath(QStringLiteral("tavorin/layouts-unreadable-"))));
         QCOMPARE(storedBytes(), std::optional<QByteArray>("[{\"id\": 1}]"));
+    }
+
+    // Schedules and profiles stored in a shape that is not a document are reported like
+    // unreadable layouts, kept with a copy, and never written over by an addition.
+    void storedValuesOfTheWrongShapeAreKept_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<QString>("what");
+        const QStringList addSchedule{"schedules", "add",         "Morning",
+                                      "Work",      "08:00-09:00", "daily"};
+        QTest::newRow("schedules as a bare array")
+            << QString(prefkeys::schedules) << QByteArray("[{\"name\": \"Morning\"}]")
+            << QStringList{"schedules"} << addSchedule << QStringLiteral("schedules");
+        QTest::newRow("schedules as a number")
+            << QString(prefkeys::schedules) << QByteArray("7") << QStringList{"schedules"}
+            << addSchedule << QStringLiteral("schedules");
+        QTest::newRow("profiles as a bare array")
+            << QString(prefkeys::displayProfiles) << QByteArray("[{\"name\": \"Desk\"}]")
+            << QStringList{"profiles"} << QStringList{} << QStringLiteral("display profiles");
+    }
+    void storedValuesOfTheWrongShapeAreKept() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, list);
+        QFETCH(QStringList, change);
+        QFETCH(QString, what);
+        seed({makeLayout(QStringLiteral("Work"), {"A"})});
+        QJsonObject file = QJsonDocument::fromJson(readFile(prefsPath())).object();
+        file.insert(key, QJsonDocument::fromJson("[" + json + "]").array().at(0));
+        writeFile(prefsPath(), QJsonDocument(file).toJson());
+
+        const Run listed = tavorin(list);
+        QCOMPARE(listed.exitCode, 1);
+        QVERIFY2(
+            isOneLineError(listed, QStringLiteral("tavorin %1: the stored %2 could not be read")
+                                       .arg(list.first(), what)),
+            qPrintable(listed.err));
+        QVERIFY(listed.err.contains(QStringLiteral("a copy of them is kept at ")));
+        if (!change.isEmpty()) {
+            const Run changed = tavorin(change);
+            QCOMPARE(changed.exitCode, 1);
+            QVERIFY2(changed.err.contains(QStringLiteral("could not be read")),
+                     qPrintable(changed.err));
+        }
+        const QJsonObject after = QJsonDocument::fromJson(readFile(prefsPath())).object();
+        QCOMPARE(after.value(key), file.value(key));
+    }
+
+    // A preferences file that cannot be parsed is set aside, and the command that did it says
+    // where, once; later commands say nothing of it.
+    void setAsidePreferencesAreReportedOnce() {
+        writeFile(prefsPath(), "{\"com.brontel.tavorin.layouts\": {\"text\": \"[");
+        const Run first = tavorin({"layouts"});
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.err.startsWith(QStringLiteral("tavorin layouts: warning: the preferences "
+                                                     "file could not be read; it was moved to ") +
+                                      prefsPath() + QStringLiteral(".unreadable-")),
+                 qPrintable(first.err));
+        QCOMPARE(first.err.count(u'\n'), 1);
+        const Run second = tavorin({"layouts"});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.err, QString());
+    }
+
+    // A preferences file that is no regular file (a FIFO nobody writes to) fails every
+    // command at once instead of hanging it.
+    void nonRegularPreferencesFileFailsAtOnce_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("layouts") << QStringList{"layouts"};
+        QTest::newRow("schedules") << QStringList{"schedules"};
+        QTest::newRow("import") << QStringList{"import", "in.json"};
+    }
+    void nonRegularPreferencesFileFailsAtOnce() {
+        QFETCH(QStringList, args);
+        QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+        QCOMPARE(::mkfifo(QFile::encodeName(prefsPath()).constData(), 0600), 0);
+        writeFile(home_->filePath(QStringLiteral("in.json")),
+                  encodeLayouts({makeLayout(QStringLiteral("Work"), {"A"})}).bytes);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home_->path());
+        process.start(tavorinPath(), args);
+        const bool finished = process.waitForFinished(10000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, "the command hung on the FIFO");
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(process.readAllStandardError().contains("not a regular file"),
+                 "the reason is given");
+    }
+
+    // An exception inside a command (here: a preferences file larger than the memory the
+    // process may have) ends it with a message and status 1 instead of hanging it.
+    void commandThatRunsOutOfMemoryEndsWithAMessage() {
+        QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
+        QFile huge(prefsPath());
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(3) << 30)); // sparse
+        huge.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("ulimit -v 1500000; exec \"$0\" layouts"), tavorinPath()});
+        const bool finished = process.waitForFinished(30000);
+        if (!finished)
+            process.kill();
+        QVERIFY2(finished, "the command hung");
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("tavorin layouts: not enough memory")),
+                 qPrintable(err));
     }
 };
 

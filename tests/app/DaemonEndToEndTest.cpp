@@ -48,6 +48,8 @@ class DaemonEndToEndTest : public QObject {
     QProcessEnvironment environment() const {
         QProcessEnvironment env = x_->environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), files_.path());
+        // The resident lock of this test's daemons, apart from any other daemon's.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_.path());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
         return env;

@@ -6,6 +6,7 @@
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonStoreAccess.h"
+#include "app/DocumentFile.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "model/DisplayProfileJson.h"
@@ -31,6 +32,8 @@
 #include <atomic>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace tavorin;
 
@@ -221,6 +224,42 @@ private Q_SLOTS:
         QCOMPARE(r.daemon->appState().lastAppliedLayoutId(), layout.id);
     }
 
+    // Documents travel as files handed over, not inside one message; only regular files are
+    // taken, as reading a pipe could keep the daemon waiting for ever.
+    void documentsTravelAsRegularFiles() {
+        Resident r({makeEditorLayout(QStringLiteral("Work"))});
+        QVERIFY(r.serve());
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const QDBusUnixFileDescriptor pipe(fds[0]);
+        ::close(fds[0]);
+        QDBusMessage reply =
+            callDaemon(QStringLiteral("ImportLayoutsFromFile"), {QVariant::fromValue(pipe)});
+        ::close(fds[1]);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QVERIFY2(reply.errorMessage().contains(QStringLiteral("regular file")),
+                 qPrintable(reply.errorMessage()));
+
+        QString error;
+        const Layout imported = makeEditorLayout(QStringLiteral("Imported"));
+        const auto in = documentInFile(encodeLayouts({imported}).bytes, &error);
+        QVERIFY2(in, qPrintable(error));
+        reply = callDaemon(QStringLiteral("ImportLayoutsFromFile"), {QVariant::fromValue(*in)});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().value(0).toInt(), 1);
+
+        const auto out = emptyDocumentFile(&error);
+        QVERIFY(out);
+        reply = callDaemon(QStringLiteral("ExportLayoutsToFile"), {QVariant::fromValue(*out)});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        const auto exported = readDocumentFile(out->fileDescriptor(), 1 << 20, &error);
+        QVERIFY(exported);
+        QCOMPARE(reply.arguments().value(0).toLongLong(), exported->size());
+        const auto layouts = decodeLayouts(*exported).layouts;
+        QCOMPARE(layouts.size(), 2u);
+        QCOMPARE(layouts[1].id, imported.id);
+    }
+
     void commandLineChangesSurviveTheLastSave() {
         Resident r({makeEditorLayout(QStringLiteral("Work"))});
         QVERIFY(r.serve());
@@ -230,7 +269,7 @@ private Q_SLOTS:
         std::atomic<int> outcome = -1;
         std::unique_ptr<QThread> command(QThread::create([&] {
             std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon();
-            outcome = store && store->isResident() && store->addLayout(captured) ? 1 : 0;
+            outcome = store && store->isResident() && store->addLayout(captured).ok() ? 1 : 0;
         }));
         command->start();
         QTRY_VERIFY_WITH_TIMEOUT(outcome != -1, 10000);

@@ -451,28 +451,58 @@ private Q_SLOTS:
         QVERIFY(!b.engine.lastError());
     }
 
-    void twoRunsStartedTogetherBothFinish() {
+    // Runs go one after another in the order asked for, whatever waits the first makes (here
+    // for an application that shows its window late): the layout asked for last decides where
+    // windows end, and "applying" holds until the last run has ended.
+    void runsFollowTheOrderAskedFor() {
         Bench b;
+        SimInstalledApp slow{.bundleId = appQ, .location = "/apps/Q", .name = "Q"};
+        slow.windows = {SimWindow{.title = QStringLiteral("Slow"), .frame = elsewhere}};
+        slow.windowsAfterPolls = 3; // the launch takes a while
+        b.desktop.installApplication(slow);
         const qint32 p = b.app(appP);
         const WindowId w = b.window(p, "Main", elsewhere);
         const QRectF other = target.translated(300, 0);
-        QCoro::Task<> first =
-            b.engine.applyLayout(layoutOf({saved(appP, "Main", target, 0)}, "One"), true);
+        QList<bool> applyingSeen;
+        QObject::connect(&b.engine, &LayoutEngine::isApplyingLayoutChanged,
+                         [&] { applyingSeen << b.engine.isApplyingLayout(); });
+        QCoro::Task<> first = b.engine.applyLayout(
+            layoutOf({saved(appQ, "Slow", target, 0), saved(appP, "Main", target, 1)}, "One"),
+            true);
         QCoro::Task<> second =
             b.engine.applyLayout(layoutOf({saved(appP, "Main", other, 0)}, "Two"), true);
-        bool clearedAfterFirst = false;
-        QObject::connect(&b.engine, &LayoutEngine::isApplyingLayoutChanged, [&] {
-            clearedAfterFirst = clearedAfterFirst || !b.engine.isApplyingLayout();
-        });
-        QCoro::waitFor(first);
         QCoro::waitFor(second);
-        QVERIFY(clearedAfterFirst);
-        QVERIFY(
-            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'One' =========="));
-        QVERIFY(
-            b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Two' =========="));
+        QVERIFY(b.engine.isApplyingLayout() == false);
+        QCoro::waitFor(first);
+        QCOMPARE(applyingSeen, (QList<bool>{true, false}));
+        const QString e = QStringLiteral("LayoutEngine: ");
+        const qsizetype endOne =
+            b.log.indexOf(e + "========== FINISHED APPLYING LAYOUT 'One' ==========");
+        const qsizetype startTwo = b.log.indexOf(e + "========== APPLYING LAYOUT 'Two' ==========");
+        QVERIFY(endOne >= 0 && startTwo > endOne);
+        QCOMPARE(b.frameOf(w), other);
+    }
+
+    // A layout asked for again while it is queued or running is not run a second time.
+    void sameLayoutAskedAgainIsNotQueuedTwice() {
+        Bench b;
+        b.window(b.app(appP), "Main", elsewhere);
+        const Layout one = layoutOf({saved(appP, "Main", target, 0)}, "One");
+        const Layout two = layoutOf({saved(appP, "Main", target.translated(10, 0), 0)}, "Two");
+        QCoro::Task<> a = b.engine.applyLayout(one, true);
+        QCoro::Task<> c = b.engine.applyLayout(two, true);
+        QCoro::Task<> d = b.engine.applyLayout(two, true); // queued already
+        QCoro::Task<> f = b.engine.applyLayout(one, true); // running already
+        ApplySummary joined;
+        QCoro::waitFor(b.engine.applyLayout(two, true, &joined));
+        QCoro::waitFor(a);
+        QCoro::waitFor(c);
+        QCoro::waitFor(d);
+        QCoro::waitFor(f);
+        QCOMPARE(b.log.count("LayoutEngine: ========== APPLYING LAYOUT 'One' =========="), 1);
+        QCOMPARE(b.log.count("LayoutEngine: ========== APPLYING LAYOUT 'Two' =========="), 1);
+        QCOMPARE(joined.placed, 1); // the counts of the run it joined
         QVERIFY(!b.engine.isApplyingLayout());
-        QVERIFY(b.frameOf(w) == target || b.frameOf(w) == other);
     }
 
     void windowVanishingMidRun_data() {

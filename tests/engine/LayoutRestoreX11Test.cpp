@@ -31,6 +31,8 @@ struct TestApp {
 const TestApp appAlpha{"org.example.Alpha", "Alpha", "Alpha"};
 const TestApp appBeta{"org.example.Beta", "Beta", "Beta"};
 const TestApp appGamma{"org.example.Gamma", "Gamma", "Gamma"};
+// Takes two seconds to show its window, like a large application starting.
+const TestApp appSlow{"org.example.Slow", "Slow", "Slow"};
 
 ClientWindowSpec spec(const TestApp& app, const QString& title, QRect geometry,
                       bool minimized = false) {
@@ -166,15 +168,15 @@ private Q_SLOTS:
         QVERIFY(data_.isValid());
         QDir().mkpath(data_.filePath("applications"));
         // Each entry starts the test client with the window its application opens at start.
-        for (const TestApp& app : {appAlpha, appBeta, appGamma}) {
+        for (const TestApp& app : {appAlpha, appBeta, appGamma, appSlow}) {
             const QString script = data_.filePath(app.name + ".sh");
             const QByteArray window =
                 QJsonDocument(spec(app, app.name + " started", QRect(40, 60, 300, 200)).toJson())
                     .toJson(QJsonDocument::Compact);
             QFile launcher(script);
             QVERIFY(launcher.open(QIODevice::WriteOnly));
-            launcher.write("#!/bin/sh\nexec '" + testClientPath().toUtf8() + "' --window '" +
-                           window + "'\n");
+            launcher.write("#!/bin/sh\n" + QByteArray(app.id == appSlow.id ? "sleep 2\n" : "") +
+                           "exec '" + testClientPath().toUtf8() + "' --window '" + window + "'\n");
             launcher.close();
             launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner);
             QFile entry(data_.filePath("applications/" + app.id + ".desktop"));
@@ -259,6 +261,56 @@ private Q_SLOTS:
         QCOMPARE(log.lines().filter("needs repositioning"), QStringList{});
         QCOMPARE(log.lines().filter("] Already correct at (").size(), 2);
         QCOMPARE(log.lines().filter("] Already minimized - skipping").size(), 1);
+    }
+
+    // Two layouts asked for one right after the other, the first launching an application
+    // that takes seconds to show its window: the runs go in the order asked for, so the second
+    // decides where the windows end.
+    void theLayoutAskedForLastWins() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        const auto beta = s.open(appBeta, spec(appBeta, "Beta", QRect(100, 100, 400, 300)));
+        QVERIFY(beta);
+        const std::optional<Layout> captured = s.capture();
+        QVERIFY(captured && captured->windows.size() == 1);
+        Layout first = *captured;
+        first.id = QUuid::createUuid();
+        first.name = QStringLiteral("First");
+        first.windows[0].frame.translate(300, 0);
+        WindowInfo slow = first.windows[0];
+        slow.id = QUuid::createUuid();
+        slow.appBundleId = appSlow.id;
+        slow.appName = appSlow.name;
+        slow.windowTitle = appSlow.name + QStringLiteral(" started");
+        first.windows.push_back(slow);
+        Layout second = *captured;
+        second.id = QUuid::createUuid();
+        second.name = QStringLiteral("Second");
+        second.windows[0].frame.translate(600, 0);
+
+        LogCapture log;
+        s.desktop.windows().invalidate();
+        QCoro::Task<> firstRun = s.engine->applyLayout(first, true);
+        // Asked for while the first run waits for the slow application.
+        QVERIFY(waitUntil(
+            [&] { return log.containsPrefix("LayoutEngine: Waiting for Slow to create window"); },
+            10000));
+        QCoro::Task<> secondRun = s.engine->applyLayout(second, true);
+        QVERIFY(s.engine->isApplyingLayout());
+        QCoro::waitFor(secondRun);
+        QCoro::waitFor(firstRun);
+        QVERIFY(!s.engine->isApplyingLayout());
+        const int endFirst =
+            log.indexOf("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'First' ==========");
+        const int startSecond =
+            log.indexOf("LayoutEngine: ========== APPLYING LAYOUT 'Second' ==========");
+        QVERIFY2(endFirst >= 0 && startSecond > endFirst, qPrintable(log.lines().join('\n')));
+        const std::optional<Layout> after = s.capture();
+        QVERIFY(after);
+        const auto betaNow = std::find_if(after->windows.begin(), after->windows.end(),
+                                          [](const WindowInfo& w) { return w.appName == "Beta"; });
+        QVERIFY(betaNow != after->windows.end());
+        QCOMPARE(betaNow->frame, second.windows[0].frame);
     }
 
     void tenSaveAndRestoreCyclesDoNotDrift() {

@@ -7,10 +7,12 @@
 #include "store/Preferences.h"
 #include "support/Clock.h"
 #include "support/Log.h"
+#include "support/UuidText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,28 +292,179 @@ private Q_SLOTS:
         QCOMPARE(store.recentlyAppliedIds(), (QList<QUuid>{fresh} + ids.mid(0, 4)));
     }
 
-    // Importing appends without merging: a layout already present is there twice; lookups
-    // find the first, removal removes both.
-    void importAppendsEvenExistingLayouts() {
+    // Importing appends without merging; a layout whose id is saved already (or comes twice
+    // in the document) is added as a copy with a new id, and the saved one stays as it was.
+    void importGivesNewIdsToLayoutsAlreadySaved() {
         const Layout work = makeLayout("Work");
         prefs_->setBytes(prefkeys::layouts, encode({work}));
         AppState store(*prefs_, clock_);
         LogCapture log;
-        const LayoutsImport result = store.importLayouts(encode({makeLayout("Home"), work}));
+        const Layout home = makeLayout("Home");
+        Layout changedWork = work;
+        changedWork.name = QStringLiteral("Work, exported");
+        const LayoutsImport result = store.importLayouts(encode({home, changedWork, home}));
         QVERIFY(result.ok);
-        QCOMPARE(result.count, 2);
-        QCOMPARE(log.lines(), QStringList{QStringLiteral("AppState: Imported 2 layouts")});
-        QCOMPARE(store.layouts().size(), size_t(3));
-        QVERIFY(store.layouts()[2] == work);
-
-        Layout changedTwin = work;
-        changedTwin.name = QStringLiteral("Second");
-        store.setLayouts({work, store.layouts()[1], changedTwin});
+        QCOMPARE(result.count, 3);
+        QVERIFY(log.contains(QStringLiteral("AppState: Imported 3 layouts")));
+        QVERIFY(!store.savePending()); // stored before it returns
+        const std::vector<Layout> list = stored();
+        QVERIFY(list == store.layouts());
+        QCOMPARE(list.size(), size_t(4));
+        QVERIFY(list[0] == work);
+        QVERIFY(list[1] == home);
+        QSet<QUuid> ids;
+        for (const Layout& layout : list)
+            ids.insert(layout.id);
+        QCOMPARE(ids.size(), 4);
+        QCOMPARE(list[2].name, QStringLiteral("Work, exported"));
+        QVERIFY(list[2].windows == work.windows);
+        QCOMPARE(list[3].name, QStringLiteral("Home"));
         QCOMPARE(store.layoutWithId(work.id)->name, QStringLiteral("Work"));
-        store.removeLayout(changedTwin);
-        QCOMPARE(store.layouts().size(), size_t(1));
-        QVERIFY(log.contains(QStringLiteral("AppState: Removed layout 'Second'")));
-        QVERIFY(!store.layoutWithId(work.id));
+
+        // The same export imported again adds three more, again under ids of their own.
+        QVERIFY(store.importLayouts(encode({home, changedWork, home})).ok);
+        ids.clear();
+        for (const Layout& layout : stored())
+            ids.insert(layout.id);
+        QCOMPARE(ids.size(), 7);
+    }
+
+    // Each change is applied to the list as stored when it is saved, so a change another
+    // process stored meanwhile is never written over by a list loaded before it.
+    void changesApplyToTheListStoredMeanwhile_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("expected"); // names, in order
+        QTest::newRow("add") << 0 << QStringList{"Work", "Theirs", "Mine"};
+        QTest::newRow("rename") << 1 << QStringList{"Renamed", "Theirs"};
+        QTest::newRow("remove") << 2 << QStringList{"Theirs"};
+        QTest::newRow("import") << 3 << QStringList{"Work", "Theirs", "Imported"};
+        QTest::newRow("reorder") << 4 << QStringList{"Work", "Theirs"};
+        QTest::newRow("hotkey") << 5 << QStringList{"Work", "Theirs"};
+    }
+    void changesApplyToTheListStoredMeanwhile() {
+        QFETCH(int, change);
+        QFETCH(QStringList, expected);
+        const Layout work = makeLayout("Work");
+        prefs_->setBytes(prefkeys::layouts, encode({work}));
+        AppState mine(*prefs_, clock_);
+        // Another process, with a preferences instance of its own, adds a layout.
+        Preferences otherPrefs(prefsPath());
+        AppState theirs(otherPrefs, clock_);
+        theirs.addLayout(makeLayout("Theirs"));
+        QVERIFY(theirs.saveLayouts());
+
+        switch (change) {
+        case 0:
+            mine.addLayout(makeLayout("Mine"));
+            break;
+        case 1:
+            mine.renameLayout(work.id, QStringLiteral("Renamed"));
+            break;
+        case 2:
+            mine.removeLayout(work);
+            break;
+        case 3:
+            QVERIFY(mine.importLayouts(encode({makeLayout("Imported")})).ok);
+            break;
+        case 4:
+            mine.setLayouts({work});
+            break;
+        case 5:
+            mine.setHotkey(work.id, QStringLiteral("⌘1"), 0x100000, 18);
+            break;
+        }
+        QVERIFY(mine.saveLayouts());
+        QStringList names;
+        for (const Layout& layout : stored())
+            names << layout.name;
+        QCOMPARE(names, expected);
+        QVERIFY(stored() == mine.layouts()); // what others stored is in the list now
+        if (change == 5)
+            QCOMPARE(stored()[0].hotkeyKeyCode, std::optional<quint16>(18));
+    }
+
+    // The menu's edits in place (dragging a card, excluding an application) are edits of the
+    // list as stored then: a rename another process stored meanwhile survives them.
+    void inPlaceEditsKeepWhatOthersChanged() {
+        const Layout work = makeLayout("Work");
+        const Layout play = makeLayout("Play");
+        prefs_->setBytes(prefkeys::layouts, encode({work, play}));
+        AppState mine(*prefs_, clock_);
+        Preferences otherPrefs(prefsPath());
+        AppState theirs(otherPrefs, clock_);
+        theirs.renameLayout(work.id, QStringLiteral("Theirs"));
+        QVERIFY(theirs.saveLayouts());
+
+        const QString editor = QStringLiteral("org.example.Editor");
+        mine.toggleExcludedApp(work.id, editor);
+        mine.moveLayout(play.id, work.id);
+        QVERIFY(mine.saveLayouts());
+        const std::vector<Layout> result = stored();
+        QCOMPARE(result.size(), size_t(2));
+        QCOMPARE(result[0].name, QStringLiteral("Play"));
+        QCOMPARE(result[1].name, QStringLiteral("Theirs"));
+        QCOMPARE(result[1].excludedAppBundleIds, std::optional(QSet<QString>{editor}));
+        mine.toggleExcludedApp(work.id, editor);
+        QVERIFY(!mine.layouts()[1].excludedAppBundleIds.has_value());
+    }
+
+    // A process that changed nothing writes nothing: its start-up save leaves a list another
+    // process stored meanwhile alone.
+    void unchangedStoreWritesNothing() {
+        prefs_->setBytes(prefkeys::layouts, encode({makeLayout("Work")}));
+        AppState idle(*prefs_, clock_);
+        Preferences otherPrefs(prefsPath());
+        AppState other(otherPrefs, clock_);
+        other.addLayout(makeLayout("Captured"));
+        QVERIFY(other.saveLayouts());
+        QVERIFY(settled(idle));
+        QVERIFY(idle.saveLayouts()); // as at termination
+        QCOMPARE(stored().size(), size_t(2));
+    }
+
+    // The list applied last is an edit too: an application elsewhere meanwhile stays listed.
+    void recentListKeepsOtherProcessesApplications() {
+        AppState mine(*prefs_, clock_);
+        Preferences otherPrefs(prefsPath());
+        AppState other(otherPrefs, clock_);
+        const QUuid first = QUuid::createUuid();
+        const QUuid second = QUuid::createUuid();
+        other.markApplied(first);
+        mine.markApplied(second);
+        QCOMPARE(Preferences(prefsPath()).stringList(prefkeys::recentlyApplied),
+                 std::optional(QStringList{uuidText(second), uuidText(first)}));
+    }
+
+    // An import that would make the stored list larger than what can be read back is refused
+    // before anything is written; the store stays readable.
+    void importThatWouldOverflowTheStoreIsRefused() {
+        // About 35 MB of layouts, as in the report: two such imports exceed 64 MiB.
+        std::vector<Layout> big;
+        Layout sample = makeLayout("Big", 20);
+        for (WindowInfo& w : sample.windows)
+            w.windowTitle = QString(1700, u'x');
+        for (int i = 0; i < 1000; ++i) {
+            sample.id = QUuid::createUuid();
+            big.push_back(sample);
+        }
+        const QByteArray document = encode(big);
+        QVERIFY2(document.size() > 33 * 1024 * 1024 && document.size() < maxLayoutsDocumentBytes,
+                 qPrintable(QString::number(document.size())));
+        AppState store(*prefs_, clock_);
+        QVERIFY(store.importLayouts(document).ok);
+        const auto before = prefs_->bytes(prefkeys::layouts);
+        QSignalSpy changed(&store, &AppState::layoutsChanged);
+        const LayoutsImport second = store.importLayouts(document);
+        QVERIFY(!second.ok);
+        QVERIFY2(
+            second.error.contains(QStringLiteral("more than the 64 MiB Tavorin can read back")),
+            qPrintable(second.error));
+        QCOMPARE(prefs_->bytes(prefkeys::layouts), before);
+        QCOMPARE(store.layouts().size(), size_t(1000));
+        QCOMPARE(changed.count(), 0);
+        AppState reread(*prefs_, clock_);
+        QVERIFY(reread.loadError().isEmpty());
+        QCOMPARE(reread.layouts().size(), size_t(1000));
     }
 
     void refusedImportChangesNothing_data() {

@@ -57,8 +57,8 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
     const std::optional<Layout> layout = engine.captureCurrentLayout(name, icon);
     if (!layout)
         co_return context.fail(engine.lastErrorText());
-    if (!store.addLayout(*layout))
-        co_return context.fail(QStringLiteral("could not store the new layout"));
+    if (const StoreResult stored = store.addLayout(*layout); !stored.ok())
+        co_return context.fail(QStringLiteral("could not store the new layout - ") + stored.error);
 
     if (args.isSet(QStringLiteral("json"))) {
         const QJsonObject object{

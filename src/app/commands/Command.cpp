@@ -16,6 +16,14 @@ StoreAccess& CommandContext::store() {
     return *store_;
 }
 
+void CommandContext::reportNotices() {
+    if (!store_)
+        return;
+    for (const QString& notice : store_->takeNotices())
+        err_ << "tavorin " << commandName_ << ": warning: " << notice << '\n';
+    err_.flush();
+}
+
 int CommandContext::fail(const QString& message) {
     // Messages quote names and ids from files and from what was typed.
     QString line = message;

@@ -32,6 +32,9 @@ public:
     // Opened on first use, so commands that need no store touch no file.
     StoreAccess& store();
 
+    // Tells the user, as warnings on standard error, what the store had to tell them once.
+    void reportNotices();
+
     // Writes "tavorin <command>: <message>" as one line to standard error; returns kExitFailure.
     int fail(const QString& message);
     // The same for a command line that is wrong, pointing at the command's help; returns

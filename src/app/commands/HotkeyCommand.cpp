@@ -64,7 +64,7 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
 
     const HotkeyChange change = store.setHotkey(layout->id, combination);
     if (!change.stored)
-        co_return context.fail(QStringLiteral("the layout could not be stored"));
+        co_return context.fail(change.error);
 
     QTextStream& out = context.out();
     const QString name = printable(layout->name);

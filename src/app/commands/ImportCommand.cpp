@@ -9,7 +9,7 @@ QCoro::Task<int> runImportCommand(CommandContext& context) {
     CommandArguments args(context,
                           QStringLiteral("Add the layouts of FILE, an exported layouts document, "
                                          "after the saved ones. Layouts already saved are added "
-                                         "again, not merged."),
+                                         "again as copies with new ids, not merged."),
                           QStringLiteral("FILE"));
     args.parser().addPositionalArgument(QStringLiteral("FILE"),
                                         QStringLiteral("The layouts file to read."));

@@ -143,8 +143,8 @@ int add(CommandContext& context, const QStringList& args, bool disabled) {
     schedule.daysOfWeek = *days;
     if (const auto refused = scheduleProblem(schedule))
         return context.failUsage(*refused);
-    if (!store.addSchedule(schedule))
-        return context.fail(QStringLiteral("the schedule could not be stored"));
+    if (const StoreResult stored = store.addSchedule(schedule); !stored.ok())
+        return context.fail(stored.error);
     context.out() << "Added schedule '" << printable(name) << "': " << printable(layout->name)
                   << ", " << schedule.timeRangeText() << ", " << schedule.daysText() << '\n';
     if (!store.schedulesEnabled())
@@ -173,16 +173,16 @@ int remove(CommandContext& context, const QStringList& args) {
         return context.fail(QStringLiteral("several schedules are named '%1'; name it by its id "
                                            "(see 'tavorin schedules --json')")
                                 .arg(printable(args[1])));
-    if (!store.removeSchedule(matches.front()))
-        return context.fail(QStringLiteral("the schedules could not be stored"));
+    if (const StoreResult stored = store.removeSchedule(matches.front()); !stored.ok())
+        return context.fail(stored.error);
     context.out() << "Removed schedule '" << printable(matches.front().name) << "'\n";
     context.out().flush();
     return kExitSuccess;
 }
 
 int setFeature(CommandContext& context, bool on) {
-    if (!context.store().setSchedulesEnabled(on))
-        return context.fail(QStringLiteral("the setting could not be stored"));
+    if (const StoreResult stored = context.store().setSchedulesEnabled(on); !stored.ok())
+        return context.fail(stored.error);
     context.out() << "Schedules are switched " << (on ? "on" : "off") << ".\n";
     context.out().flush();
     return kExitSuccess;

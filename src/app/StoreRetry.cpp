@@ -1,0 +1,26 @@
+#include "app/StoreRetry.h"
+
+#include "app/DaemonService.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
+#include <chrono>
+
+namespace tavorin {
+
+QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
+                             QDBusMessage call) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < StoreRetry::boundMs) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(StoreRetry::intervalMs));
+        if (retry.save()) {
+            bus.send(reply);
+            co_return;
+        }
+    }
+    bus.send(call.createErrorReply(daemonErrorFailed, retry.failure + retry.problem()));
+}
+
+} // namespace tavorin
