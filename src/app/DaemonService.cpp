@@ -21,6 +21,9 @@ namespace tavorin {
 
 namespace {
 
+// The most a document passed inline may hold.
+constexpr qsizetype maxInlineDocumentChars = 1024 * 1024;
+
 // Replies to a call once a layout application has finished: a failure when a window was
 // asked to move and did not.
 QCoro::Task<> applyThenReply(LayoutEngine& engine, Layout layout, QDBusConnection bus,
@@ -109,6 +112,15 @@ QString DaemonService::ExportLayouts() {
 }
 
 int DaemonService::ImportLayouts(const QString& document) {
+    // A whole document in one message holds the bus up for everyone while it travels; large
+    // ones go as a file.
+    if (document.size() > maxInlineDocumentChars) {
+        sendErrorReply(daemonErrorFailed,
+                       QStringLiteral("the document is larger than %1 MiB; send it as a file "
+                                      "with ImportLayoutsFromFile")
+                           .arg(maxInlineDocumentChars / (1024 * 1024)));
+        return 0;
+    }
     return importDocument(document.toUtf8());
 }
 

@@ -177,6 +177,13 @@ private Q_SLOTS:
         reply = callDaemon(QStringLiteral("ImportLayouts"), {QStringLiteral("{not json")});
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
         QCOMPARE(reply.errorName(), daemonErrorFailed);
+        // Whole documents inline are refused before they are read: they go as files.
+        QString inline2MiB = QString::fromUtf8(encodeLayouts({imported}).bytes);
+        inline2MiB += QString(2 * 1024 * 1024, u' ');
+        reply = callDaemon(QStringLiteral("ImportLayouts"), {inline2MiB});
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QVERIFY2(reply.errorMessage().contains(QStringLiteral("ImportLayoutsFromFile")),
+                 qPrintable(reply.errorMessage()));
         QCOMPARE(r.daemon->appState().layouts().size(), 2u);
 
         reply = callDaemon(QStringLiteral("SaveProfile"), {QString(), QStringLiteral("Imported")});
