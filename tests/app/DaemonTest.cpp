@@ -2,6 +2,7 @@
 // delays, the termination saves, and the session-bus interface the command line uses while a
 // daemon runs, including changes made through it surviving the daemon's last save.
 #include "app/EditorLayout.h"
+#include "app/SimResident.h"
 
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
@@ -40,47 +41,8 @@ using namespace tavorin;
 namespace {
 
 // A daemon on a simulated desktop, serving a private bus like the real one.
-struct Resident {
-    QTemporaryDir dir;
-    std::unique_ptr<Preferences> preferences;
-    SimDesktop desktop;
-    SimDisplayEvents events;
-    SimNotifier notifier;
-    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<Daemon> daemon;
-    std::unique_ptr<DaemonService> service;
-    QDBusConnection bus{QString()};
-
-    explicit Resident(std::vector<Layout> seeded = {}) {
-        preferences =
-            std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
-        if (!seeded.empty())
-            preferences->setBytes(prefkeys::layouts, encodeLayouts(seeded).bytes);
-        desktop.setScreens(
-            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
-        desktop.setTrusted(true);
-        daemon = std::make_unique<Daemon>(
-            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
-                             preferences.get(), &clock});
-    }
-
-    ~Resident() {
-        if (bus.isConnected()) {
-            bus.unregisterService(daemonServiceName);
-            bus.unregisterObject(daemonObjectPath);
-            QDBusConnection::disconnectFromBus(bus.name());
-        }
-    }
-
-    bool serve() {
-        daemon->start();
-        service = std::make_unique<DaemonService>(*daemon);
-        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                            QStringLiteral("daemon-%1").arg(quintptr(this)));
-        return bus.registerObject(daemonObjectPath, service.get(),
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(daemonServiceName);
-    }
+struct Resident : test::SimResident {
+    using SimResident::SimResident;
 
     std::vector<Layout> storedLayouts() const {
         return decodeLayouts(preferences->bytes(prefkeys::layouts).value_or("[]")).layouts;

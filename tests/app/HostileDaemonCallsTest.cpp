@@ -3,6 +3,7 @@
 // the stored-file readers apply. And what an apply call answers: failure when windows did not
 // move, launching only as the settings page allows.
 #include "app/EditorLayout.h"
+#include "app/SimResident.h"
 
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
@@ -41,23 +42,12 @@ namespace {
 const QString existingScheduleId = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 // A daemon with one layout and one schedule on a simulated desktop, serving both objects.
-struct Resident {
-    QTemporaryDir dir;
-    std::unique_ptr<Preferences> preferences;
-    SimDesktop desktop;
-    SimDisplayEvents events;
-    SimNotifier notifier;
+struct Resident : test::SimResident {
     SimHotkeyService hotkeys;
-    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<Daemon> daemon;
-    std::unique_ptr<DaemonService> service;
     std::unique_ptr<DaemonTriggers> triggers;
-    QDBusConnection bus{QString()};
     Layout work = makeEditorLayout(QStringLiteral("Work"));
 
-    Resident() {
-        preferences =
-            std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
+    Resident() : SimResident() {
         preferences->setBytes(prefkeys::layouts, encodeLayouts({work}).bytes);
         LayoutSchedule schedule;
         schedule.id = QUuid(existingScheduleId);
@@ -67,9 +57,6 @@ struct Resident {
         schedule.endHour = 17;
         schedule.daysOfWeek = std::vector<bool>(7, true);
         preferences->setBytes(prefkeys::schedules, encodeSchedules({schedule}));
-        desktop.setScreens(
-            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
-        desktop.setTrusted(true);
         const qint32 pid = desktop.addApplication(
             {0, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
         SimWindow window;
@@ -77,32 +64,10 @@ struct Resident {
         window.title = QStringLiteral("notes");
         window.frame = QRectF(300, 300, 640, 480);
         desktop.addWindow(window);
-        daemon = std::make_unique<Daemon>(
-            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
-                             preferences.get(), &clock});
         triggers = std::make_unique<DaemonTriggers>(*daemon, &hotkeys, *preferences);
     }
 
-    ~Resident() {
-        if (bus.isConnected()) {
-            bus.unregisterService(daemonServiceName);
-            bus.unregisterObject(daemonObjectPath);
-            bus.unregisterObject(triggersObjectPath);
-            QDBusConnection::disconnectFromBus(bus.name());
-        }
-    }
-
-    bool serve() {
-        daemon->start();
-        service = std::make_unique<DaemonService>(*daemon);
-        bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                            QStringLiteral("hostile-%1").arg(quintptr(this)));
-        return bus.registerObject(daemonObjectPath, service.get(),
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerObject(triggersObjectPath, triggers.get(),
-                                  QDBusConnection::ExportAllSlots) &&
-               bus.registerService(daemonServiceName);
-    }
+    bool serve() { return SimResident::serve({{triggersObjectPath, triggers.get()}}); }
 
     // Everything a call could have changed, stored or held in memory.
     QByteArray state() {

@@ -2,22 +2,15 @@
 // panel, a trusted session, and dialogs that answer what the test says and record alerts.
 #pragma once
 
-#include "app/Daemon.h"
+#include "app/SimResident.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
 #include "model/Layout.h"
-#include "model/LayoutJson.h"
-#include "platform/sim/SimDesktop.h"
-#include "platform/sim/SimDisplayEvents.h"
-#include "platform/sim/SimNotifier.h"
 #include "store/AppState.h"
-#include "store/PreferenceKeys.h"
-#include "store/Preferences.h"
 #include "support/Clock.h"
 #include "ui/UiModels.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -42,29 +35,13 @@ inline WindowInfo savedWindow(const QString& app, const QRectF& frame, qint64 z,
     return w;
 }
 
-struct UiFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Preferences> preferences;
-    SimDesktop desktop;
-    SimDisplayEvents events;
-    SimNotifier notifier;
-    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
-    std::unique_ptr<Daemon> daemon;
+struct UiFixture : SimResident {
     std::unique_ptr<UiModels> models;
     QString nextPath; // what the next file dialog answers; empty: cancelled
     QList<Alert> alerts;
 
-    explicit UiFixture(std::vector<Layout> seeded = {}, bool trusted = true) {
-        preferences =
-            std::make_unique<Preferences>(dir.filePath(QStringLiteral("preferences.json")));
-        if (!seeded.empty())
-            preferences->setBytes(prefkeys::layouts, encodeLayouts(seeded).bytes);
-        desktop.setScreens(
-            {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
-        desktop.setTrusted(trusted);
-        daemon = std::make_unique<Daemon>(
-            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
-                             preferences.get(), &clock});
+    explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true)
+        : SimResident(seeded, trusted) {
         daemon->start();
         daemon->engine().setWaitScale(0.01);
         MenuDialogs dialogs;
