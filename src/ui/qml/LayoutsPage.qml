@@ -166,6 +166,9 @@ Item {
             spacing: 4
             model: page.models.layouts
             boundsBehavior: Flickable.StopAtBounds
+            // Cards past the edge are made ahead, a few per frame, so scrolling never waits
+            // for a row to be built.
+            cacheBuffer: 320
             ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Saved Layouts")
