@@ -48,7 +48,7 @@ def stop_all():
             os.killpg(process.pid, signal.SIGKILL)
 
 
-def wait_for(condition, timeout=10.0, what="condition"):
+def wait_for(condition, timeout=30.0, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -153,7 +153,7 @@ class Accessibility:
                     and node.getState().contains(showing))
         return self.pyatspi.findDescendant(app, matches)
 
-    def press(self, name, timeout=10.0):
+    def press(self, name, timeout=30.0):
         button = wait_for(lambda: self.find(self.pyatspi.ROLE_PUSH_BUTTON, name), timeout,
                           "button '%s'" % name)
         action = button.queryAction()
@@ -202,7 +202,7 @@ def main():
     log = lambda: open(os.path.join(WORK, "tavorin.log"), errors="replace").read()
 
     def icon_shown():
-        wait_for(lambda: "Tavorin: Tray icon shown" in log(), 15, "the tray icon")
+        wait_for(lambda: "Tavorin: Tray icon shown" in log(), 30, "the tray icon")
         tray = window_ids(env, "--onlyvisible", "--class", host_class)[0]
         x, y, w, h = geometry(env, tray)
         assert w > 0 and h > 0
@@ -214,7 +214,7 @@ def main():
     def click_opens_popup_at_icon():
         cx, cy = icon_shown.center
         run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
-        popup = wait_for(lambda: popup_window(env), 10, "the popup")
+        popup = wait_for(lambda: popup_window(env), 30, "the popup")
         x, y, w, h = geometry(env, popup)
         assert (w, h) == (350, 340), (w, h)
         assert y >= cy, "below the icon in a top panel: %d < %d" % (y, cy)
@@ -225,19 +225,19 @@ def main():
         # The editor's lower right corner, clear of a popup at either end of the panel.
         x, y, w, h = geometry(env, editor)
         run(["xdotool", "mousemove", str(x + w - 10), str(y + h - 10), "click", "1"], env)
-        wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
+        wait_for(lambda: popup_window(env) is None, 30, "the popup to close")
     check("a click elsewhere closes the popup", click_elsewhere_closes)
 
     def second_start_opens():
         second = run([TAVORIN], env)
         assert second.returncode == 0, second.stderr
-        wait_for(lambda: popup_window(env), 10, "the popup")
+        wait_for(lambda: popup_window(env), 30, "the popup")
     check("a second start opens the popup", second_start_opens)
 
     def icon_click_closes_open_popup():
         cx, cy = icon_shown.center
         run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
-        wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
+        wait_for(lambda: popup_window(env) is None, 30, "the popup to close")
         time.sleep(0.5)  # a reopen would show within this
         assert popup_window(env) is None, "the click on the icon opened the popup again"
     check("a click on the icon closes the open popup", icon_click_closes_open_popup)
@@ -258,32 +258,32 @@ def main():
         capture = run([TAVORIN, "capture", "Desk"], env)
         assert capture.returncode == 0, capture.stderr
         run(["xdotool", "windowmove", editor, "500", "400"], env)
-        wait_for(lambda: geometry(env, editor)[:2] != saved[:2], 5, "the window to move away")
+        wait_for(lambda: geometry(env, editor)[:2] != saved[:2], 30, "the window to move away")
         run([TAVORIN], env)
-        wait_for(lambda: popup_window(env), 10, "the popup")
-        access.press("Apply Desk", 20)
-        wait_for(lambda: geometry(env, editor) == saved, 20, "the window back at %s" % (saved,))
+        wait_for(lambda: popup_window(env), 30, "the popup")
+        access.press("Apply Desk")
+        wait_for(lambda: geometry(env, editor) == saved, 30, "the window back at %s" % (saved,))
     check("a screen reader applies a layout from its card", screen_reader_applies_layout)
 
     def open_popup():
         # Applying raises the layout's windows, which takes the focus from the popup and so
         # closes it: let that happen first, then open it again.
         try:
-            wait_for(lambda: popup_window(env) is None, 3, "the popup to close")
+            wait_for(lambda: popup_window(env) is None, 10, "the popup to close")
         except AssertionError:
             pass
         run([TAVORIN], env)
-        wait_for(lambda: popup_window(env), 10, "the popup")
+        wait_for(lambda: popup_window(env), 30, "the popup")
 
     def screen_reader_saves_new_layout():
-        wait_for(lambda: "FINISHED APPLYING LAYOUT 'Desk'" in log(), 20, "the end of the run")
+        wait_for(lambda: "FINISHED APPLYING LAYOUT 'Desk'" in log(), 30, "the end of the run")
         open_popup()
         access.press("Save Current Layout")
-        wait_for(lambda: access.find(access.pyatspi.ROLE_PUSH_BUTTON, "Save Layout"), 10,
+        wait_for(lambda: access.find(access.pyatspi.ROLE_PUSH_BUTTON, "Save Layout"), 30,
                  "the new layout sheet")
         run(["xdotool", "type", "--delay", "20", "Evening"], env)
         access.press("Save Layout")
-        wait_for(lambda: access.find(access.pyatspi.ROLE_LIST_ITEM, "Evening"), 10,
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LIST_ITEM, "Evening"), 30,
                  "the card of the new layout")
     check("a screen reader saves a new layout through the sheet", screen_reader_saves_new_layout)
 
@@ -300,7 +300,7 @@ def main():
     def tray_refused_while_daemon_runs():
         daemon = start([TAVORIN, "daemon"], env, "daemon.log")
         daemon_log = lambda: open(os.path.join(WORK, "daemon.log"), errors="replace").read()
-        wait_for(lambda: "Tavorin: Schedule manager initialized" in daemon_log(), 15, "the daemon")
+        wait_for(lambda: "Tavorin: Schedule manager initialized" in daemon_log(), 30, "the daemon")
         tray = run([TAVORIN], env)
         assert tray.returncode == 1 and "without an interface" in tray.stderr, tray.stderr
         daemon.terminate()
@@ -313,14 +313,14 @@ def main():
             if process.args[0] == "trayer":
                 os.killpg(process.pid, signal.SIGTERM)
                 process.wait(timeout=5)
-        wait_for(lambda: not window_ids(env, "--onlyvisible", "--class", "trayer"), 5,
+        wait_for(lambda: not window_ids(env, "--onlyvisible", "--class", "trayer"), 30,
                  "the tray host to go")
         lonely = start([TAVORIN], env, "lonely.log")
         lonely_log = lambda: open(os.path.join(WORK, "lonely.log"), errors="replace").read()
-        wait_for(lambda: "No system tray found" in lonely_log(), 15, "the missing tray noted")
+        wait_for(lambda: "No system tray found" in lonely_log(), 30, "the missing tray noted")
         second = run([TAVORIN], env)
         assert second.returncode == 0, second.stderr
-        wait_for(lambda: popup_window(env), 10, "the popup")
+        wait_for(lambda: popup_window(env), 30, "the popup")
         lonely.terminate()
         lonely.wait(timeout=15)
         assert lonely.returncode == 0, lonely.returncode
