@@ -124,6 +124,10 @@ private Q_SLOTS:
     void refusedWithAReasonAndNothingChanges() {
         Resident r;
         QVERIFY(r.serve());
+        // Every store written once now, so that a start-up save landing during a slow call
+        // writes what is there already.
+        r.daemon->saveForTermination();
+        r.triggers->scheduleManager().saveSchedules();
         const QString workId = uuidText(r.work.id);
         struct Case {
             const char* name;
