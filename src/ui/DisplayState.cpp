@@ -16,8 +16,7 @@ std::optional<QUuid> optionalId(const QString& text) {
 
 DisplayState::DisplayState(DisplayProfileManager& displays, LiveConfiguration live, QObject* parent)
     : QObject(parent), displays_(displays), live_(std::move(live)) {
-    if (live_)
-        liveConfiguration_ = live_();
+    readDisplays();
     for (const auto signal :
          {&DisplayProfileManager::profilesChanged, &DisplayProfileManager::currentProfileChanged,
           &DisplayProfileManager::pendingNewFingerprintChanged})
@@ -49,15 +48,15 @@ QString DisplayState::currentProfileName() const {
 }
 
 int DisplayState::liveDisplayCount() const {
-    return static_cast<int>(displays_.currentFingerprint().displayCount);
+    return static_cast<int>(liveFingerprint_.displayCount);
 }
 
 QString DisplayState::liveDisplayNames() const {
-    return displays_.currentFingerprint().joinedNames(QStringLiteral(" + "));
+    return liveFingerprint_.joinedNames(QStringLiteral(" + "));
 }
 
 QString DisplayState::suggestedProfileName() const {
-    return displays_.currentFingerprint().suggestedName();
+    return liveFingerprint_.suggestedName();
 }
 
 QVariantList DisplayState::profiles() const {
@@ -75,9 +74,14 @@ QVariantList DisplayState::profiles() const {
     return list;
 }
 
-void DisplayState::refresh() {
+void DisplayState::readDisplays() {
     if (live_)
         liveConfiguration_ = live_();
+    liveFingerprint_ = displays_.currentFingerprint();
+}
+
+void DisplayState::refresh() {
+    readDisplays();
     Q_EMIT changed();
 }
 

@@ -3,6 +3,7 @@
 // sheet, with the profile actions behind them.
 #pragma once
 
+#include "model/Display.h"
 #include "model/Layout.h"
 
 #include <QObject>
@@ -65,9 +66,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void readDisplays();
+
     DisplayProfileManager& displays_;
     LiveConfiguration live_;
+    // The connected displays as last read (at start and on refresh): bindings read these
+    // properties often, and each read of the displays asks the X server.
     MonitorConfiguration liveConfiguration_;
+    DisplayFingerprint liveFingerprint_;
 };
 
 } // namespace tavorin
