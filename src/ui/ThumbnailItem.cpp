@@ -18,12 +18,10 @@ void ThumbnailItem::setWindows(const QVariantList& windows) {
         return;
     windowsValue_ = windows;
     windows_ = windowsFromValue(windows);
+    // Whether any window is visible does not depend on the size drawn.
+    showsIcon_ = planThumbnail(windows_, 38).showsIcon;
     Q_EMIT windowsChanged();
     update();
-}
-
-bool ThumbnailItem::showsIcon() const {
-    return planThumbnail(windows_, width() > 0 ? width() : 38).showsIcon;
 }
 
 void ThumbnailItem::paint(QPainter* painter) {

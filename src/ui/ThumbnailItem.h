@@ -22,7 +22,7 @@ public:
 
     QVariantList windows() const { return windowsValue_; }
     void setWindows(const QVariantList& windows);
-    bool showsIcon() const;
+    bool showsIcon() const { return showsIcon_; }
 
     void paint(QPainter* painter) override;
 
@@ -36,6 +36,7 @@ Q_SIGNALS:
 private:
     QVariantList windowsValue_;
     std::vector<WindowInfo> windows_;
+    bool showsIcon_ = true;
 };
 
 } // namespace tavorin
