@@ -53,18 +53,8 @@ struct Resident : test::SimResident {
     }
 };
 
-// Calls the daemon as a separate client would and waits for the reply on the event loop, as
-// the daemon serves the call from this very thread.
 QDBusMessage callDaemon(const QString& method, const QVariantList& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(daemonServiceName, daemonObjectPath,
-                                                          daemonInterfaceName, method);
-    message.setArguments(arguments);
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 10000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(10000);
-    return pending.reply();
+    return test::callResident(daemonObjectPath, daemonInterfaceName, method, arguments);
 }
 
 } // namespace

@@ -81,15 +81,7 @@ struct Resident : test::SimResident {
 
 QDBusMessage call(const QString& path, const QString& interface, const QString& method,
                   const QVariantList& arguments) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
-    message.setArguments(arguments);
-    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 10000);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!pending.isFinished())
-        finished.wait(10000);
-    return pending.reply();
+    return test::callResident(path, interface, method, arguments);
 }
 
 QString scheduleDocument(const std::function<void(QJsonObject&)>& change, const QUuid& layoutId) {

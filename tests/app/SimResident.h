@@ -14,6 +14,9 @@
 #include "support/Clock.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -72,5 +75,20 @@ struct SimResident {
         return bus.registerService(daemonServiceName);
     }
 };
+
+// Calls a served resident as a separate client would and waits for the reply on the event
+// loop, as the resident serves the call from this very thread.
+inline QDBusMessage callResident(const QString& path, const QString& interface,
+                                 const QString& method, const QVariantList& arguments = {}) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message, 10000);
+    QDBusPendingCallWatcher watcher(pending);
+    QSignalSpy finished(&watcher, &QDBusPendingCallWatcher::finished);
+    if (!pending.isFinished())
+        finished.wait(10000);
+    return pending.reply();
+}
 
 } // namespace tavorin::test
