@@ -107,7 +107,9 @@ int runTrayApplication() {
         daemon.engine(),
         daemon.permissions(),
         daemon.displays(),
+        session.preferences(),
         [&session] { return session.triggers().hotkeyManager(); },
+        [&session] { return &session.triggers().scheduleManager(); },
         MenuTransfers{
             [documents](const QString& path) {
                 const TransferOutcome outcome = exportLayoutsToFile(documents, path, logComponent);

@@ -20,14 +20,19 @@ class LayoutActions;
 class LayoutEngine;
 class LayoutListModel;
 class PermissionsManager;
+class Preferences;
+class ScheduleManager;
 
 struct UiServices {
     AppState& store;
     LayoutEngine& engine;
     PermissionsManager& permissions;
     DisplayProfileManager& displays;
+    Preferences& preferences;
     // Null until hotkeys exist, and where the session has none.
     std::function<HotkeyManager*()> hotkeys;
+    // Null until schedules start (two seconds in), and where the session has none.
+    std::function<ScheduleManager*()> schedules;
     MenuTransfers transfers;
     MenuDialogs dialogs;
 };

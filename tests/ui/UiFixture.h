@@ -68,6 +68,8 @@ struct UiFixture : SimResident {
                                                        daemon->engine(),
                                                        daemon->permissions(),
                                                        daemon->displays(),
+                                                       *preferences,
+                                                       {},
                                                        {},
                                                        std::move(transfers),
                                                        std::move(dialogs)});

@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Fusion
 import QtQuick.Layouts
 
-// A page reached from the footer: a back button, the centred title and the page's content.
+// A page reached from the footer: a back button, the centred title and the page's content in
+// a scrolling area.
 Item {
     id: page
     property string title
+    default property alias content: body.data
     signal back()
 
     ColumnLayout {
@@ -35,17 +37,17 @@ Item {
             }
         }
         Divider { Layout.fillWidth: true }
-        Item {
+        ScrollView {
+            id: scroller
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
-                anchors.centerIn: parent
-                width: parent.width - 48
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: qsTr("This page comes in a later version of Tavorin. Its settings can be changed from the command line meanwhile (tavorin config, tavorin schedules).")
-                color: Theme.secondary
-                font.pixelSize: 11
+            Layout.maximumHeight: 420
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            Item {
+                id: body
+                width: scroller.availableWidth
+                implicitHeight: childrenRect.height
             }
         }
     }

@@ -46,12 +46,33 @@ Rectangle {
             onPageRequested: (page) => popup.viewMode = page
         }
         SubPage {
+            id: settingsPage
             anchors.fill: parent
-            title: popup.viewMode === "settings" ? qsTr("Settings") : qsTr("Scheduling")
+            title: qsTr("Settings")
             visible: opacity > 0
-            opacity: popup.viewMode !== "layouts" ? 1 : 0
+            opacity: popup.viewMode === "settings" ? 1 : 0
             Behavior on opacity { enabled: popup.animatePages; NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
             onBack: popup.viewMode = "layouts"
+            // Made each time the page is shown, so it reads the truth (the autostart entry) then.
+            Loader {
+                width: parent.width
+                active: settingsPage.visible
+                sourceComponent: SettingsPage { models: popup.models; width: parent ? parent.width : 0 }
+            }
+        }
+        SubPage {
+            id: schedulePage
+            anchors.fill: parent
+            title: qsTr("Scheduling")
+            visible: opacity > 0
+            opacity: popup.viewMode === "schedule" ? 1 : 0
+            Behavior on opacity { enabled: popup.animatePages; NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
+            onBack: popup.viewMode = "layouts"
+            Loader {
+                width: parent.width
+                active: schedulePage.visible
+                sourceComponent: SchedulePage { models: popup.models; width: parent ? parent.width : 0 }
+            }
         }
     }
 
