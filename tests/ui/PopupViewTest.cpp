@@ -2,6 +2,7 @@
 // each is reached the way a person (or a screen reader) gets there, checked through the
 // accessibility tree, and compared with its reference picture.
 #include "AccessibleTree.h"
+#include "PictureLook.h"
 #include "ScreenshotCompare.h"
 #include "UiFixture.h"
 
@@ -22,62 +23,16 @@
 using namespace tavorin;
 using namespace tavorin::test;
 
-namespace {
-
-QPalette lightPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
-    palette.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Button, QColor(0xe4, 0xe4, 0xe4));
-    palette.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
-    return palette;
-}
-
-QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x22));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x40));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
-    return palette;
-}
-
-// The popup of a fixture, shown and drawn once, so its lists have made their rows.
-struct ShownPopup {
-    PopupWindow window;
-    explicit ShownPopup(UiFixture& ui) : window(*ui.models) {
-        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
-        window.setPosition(0, 0);
-        window.show();
-        drawn.wait(5000);
-    }
-};
-
-} // namespace
-
 class PopupViewTest : public QObject {
     Q_OBJECT
 
     void compareGrab(QQuickWindow& window, const QString& name) {
-        QCoreApplication::processEvents();
-        const ScreenshotResult result = compareWithReference(window.grabWindow(), name);
+        const ScreenshotResult result = compareWindowWithReference(window, name);
         QVERIFY2(result.matches, qPrintable(result.detail));
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QVERIFY2(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")),
-                 "the pictures are made with DejaVu Sans (fonts-dejavu-core)");
-        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-        QGuiApplication::setPalette(lightPalette());
-    }
+    void initTestCase() { QVERIFY(pinPictureLook()); }
 
     void noLayouts() {
         UiFixture ui;
