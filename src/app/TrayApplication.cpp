@@ -14,9 +14,11 @@
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 #include "support/Log.h"
+#include "triggers/HotkeyManager.h"
 #include "triggers/ScheduleManager.h"
 #include "ui/DisplayState.h"
 #include "ui/PopupWindow.h"
+#include "ui/QuickSwitcherManager.h"
 #include "ui/UiModels.h"
 
 #include <QApplication>
@@ -144,6 +146,12 @@ int runTrayApplication() {
         return *popup;
     };
 
+    // The global combination (Super+Shift+L) summons the quick switcher.
+    QuickSwitcherManager quickSwitcher(models);
+    if (HotkeyManager* hotkeys = session.triggers().hotkeyManager())
+        QObject::connect(hotkeys, &HotkeyManager::quickSwitcherToggleRequested, &quickSwitcher,
+                         &QuickSwitcherManager::toggle);
+
     TrayIcon tray;
     QObject::connect(&tray, &TrayIcon::toggleRequested,
                      [&](const QRect& anchor) { popupWindow().toggleAt(anchor); });
@@ -166,6 +174,7 @@ int runTrayApplication() {
 
     const int status = QApplication::exec();
     // The interface goes before the models it draws.
+    quickSwitcher.hide();
     popup.reset();
     session.saveAndClose();
     return status;

@@ -2,6 +2,7 @@
 
 #include "engine/LayoutEngine.h"
 #include "store/AppState.h"
+#include "support/UuidText.h"
 #include "triggers/HotkeyManager.h"
 #include "triggers/KeyCombination.h"
 #include "ui/LayoutListModel.h"
@@ -17,15 +18,16 @@ LayoutActions::LayoutActions(AppState& store, LayoutEngine& engine, LayoutListMo
                              std::function<HotkeyManager*()> hotkeys, QObject* parent)
     : QObject(parent), store_(store), engine_(engine), list_(list), hotkeys_(std::move(hotkeys)) {}
 
-void LayoutActions::apply(const QString& layoutId) {
+bool LayoutActions::apply(const QString& layoutId) {
     const QUuid id(layoutId);
     if (list_.isApplying(id))
-        return;
+        return true;
     std::optional<Layout> layout = store_.layoutWithId(id);
     if (!layout)
-        return;
+        return false;
     list_.setApplying(id, true);
     runApply(std::move(*layout));
+    return true;
 }
 
 QCoro::Task<> LayoutActions::runApply(Layout layout) {
@@ -39,6 +41,7 @@ QCoro::Task<> LayoutActions::runApply(Layout layout) {
     list_.setApplied(id, true);
     store_.markApplied(id);
     QTimer::singleShot(appliedConfirmationMs, this, [this, id] { list_.setApplied(id, false); });
+    Q_EMIT applyFinished(uuidText(id));
 }
 
 void LayoutActions::rename(const QString& layoutId, const QString& name) {

@@ -38,7 +38,9 @@ public:
     bool capturing() const { return capturing_; }
     QString captureError() const { return captureError_; }
 
-    Q_INVOKABLE void apply(const QString& layoutId);
+    // Starts a run of the layout, or joins the one running; false when there is no such layout.
+    // applyFinished follows when the run ends.
+    Q_INVOKABLE bool apply(const QString& layoutId);
     Q_INVOKABLE void rename(const QString& layoutId, const QString& name);
     Q_INVOKABLE void duplicate(const QString& layoutId);
     Q_INVOKABLE void remove(const QString& layoutId);
@@ -60,6 +62,8 @@ Q_SIGNALS:
     void captureErrorChanged();
     // The new layout is in the store; the sheet closes.
     void newLayoutSaved();
+    // A run started by apply ended, whatever it achieved.
+    void applyFinished(const QString& layoutId);
 
 private:
     QCoro::Task<> runApply(Layout layout);

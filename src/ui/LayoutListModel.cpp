@@ -45,6 +45,7 @@ QHash<int, QByteArray> LayoutListModel::roleNames() const {
         {AppliedRole, "appliedSuccessfully"},
         {WindowsRole, "windows"},
         {AppNamesRole, "appNames"},
+        {AppNameListRole, "appNameList"},
         {AppsRole, "apps"},
         {SavedForRole, "savedFor"},
         {MatchesDisplaysRole, "matchesDisplays"},
@@ -88,6 +89,8 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
         return ThumbnailItem::windowsValue(layout.windows);
     case AppNamesRole:
         return layout.appNames().join(QStringLiteral(", "));
+    case AppNameListRole:
+        return layout.appNames();
     case AppsRole:
         return applicationRows(layout);
     case SavedForRole:

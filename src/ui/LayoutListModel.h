@@ -34,9 +34,10 @@ public:
         HotkeyRole, // the combination's text, or empty
         IsActiveRole,
         IsApplyingRole,
-        AppliedRole, // shows the "Applied!" confirmation
-        WindowsRole, // for the thumbnail
-        AppNamesRole,
+        AppliedRole,  // shows the "Applied!" confirmation
+        WindowsRole,  // for the thumbnail
+        AppNamesRole, // joined for display
+        AppNameListRole,
         AppsRole, // the application list of the card
         SavedForRole,
         MatchesDisplaysRole,

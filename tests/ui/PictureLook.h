@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 
 namespace tavorin::test {
 
@@ -59,6 +60,8 @@ inline bool pinPictureLook() {
         return false;
     }
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    // A text cursor that blinks would be in some pictures and not in others.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     QGuiApplication::setPalette(lightPalette());
     return true;
 }

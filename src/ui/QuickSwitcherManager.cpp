@@ -1,0 +1,149 @@
+#include "ui/QuickSwitcherManager.h"
+
+#include "support/Log.h"
+#include "ui/PopupWindow.h"
+#include "ui/QuickSwitcherViewState.h"
+#include "ui/UiModels.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+#include <algorithm>
+#include <functional>
+
+namespace tavorin {
+
+namespace {
+
+// The panel's window: it reports a close by the window manager instead of just vanishing, and
+// closes on Escape wherever the focus is.
+class SwitcherPanel : public QQuickView {
+public:
+    SwitcherPanel(QQmlEngine* engine, std::function<void()> closeRequested)
+        : QQuickView(engine, nullptr), closeRequested_(std::move(closeRequested)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QQuickView::keyPressEvent(event);
+        if (!event->isAccepted() && event->key() == Qt::Key_Escape) {
+            event->accept();
+            closeRequested_();
+        }
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            closeRequested_();
+            return true;
+        }
+        return QQuickView::event(event);
+    }
+
+private:
+    std::function<void()> closeRequested_;
+};
+
+} // namespace
+
+QPoint quickSwitcherPosition(const QRect& screen, const QRect& available, QSize panel) {
+    const QPoint middle = screen.topLeft() + QPoint(screen.width() / 2, screen.height() / 2);
+    QPoint topLeft(middle.x() - panel.width() / 2, middle.y() - 50 - panel.height());
+    // On a short screen the rule would put the top above the screen: keep the panel whole.
+    if (!available.isEmpty()) {
+        topLeft.setX(std::clamp(topLeft.x(), available.left(),
+                                std::max(available.left(), available.right() + 1 - panel.width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - panel.height())));
+    }
+    return topLeft;
+}
+
+QuickSwitcherManager::QuickSwitcherManager(UiModels& models, QObject* parent)
+    : QObject(parent), models_(models), engine_(std::make_unique<QQmlEngine>()) {
+    installSymbolImages(*engine_);
+}
+
+QuickSwitcherManager::~QuickSwitcherManager() {
+    delete panel_.data();
+    delete state_.data();
+}
+
+QQuickView* QuickSwitcherManager::panel() const {
+    return panel_;
+}
+
+QuickSwitcherViewState* QuickSwitcherManager::viewState() const {
+    return state_;
+}
+
+void QuickSwitcherManager::show() {
+    hide();
+    state_ = new QuickSwitcherViewState(*models_.layouts(), *models_.actions(), *models_.menu());
+    connect(state_, &QuickSwitcherViewState::closeRequested, this, &QuickSwitcherManager::hide);
+
+    auto* panel = new SwitcherPanel(engine_.get(), [this] { hide(); });
+    panel->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel->setTitle(tr("Quick Switcher"));
+    panel->setColor(Qt::transparent);
+    panel->setResizeMode(QQuickView::SizeRootObjectToView);
+    panel->setInitialProperties({{QStringLiteral("switcher"), QVariant::fromValue(state_.data())},
+                                 {QStringLiteral("models"), QVariant::fromValue(&models_)}});
+    panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/QuickSwitcherView.qml")));
+    for (const QQmlError& error : panel->errors())
+        logLine(QStringLiteral("QuickSwitcherManager: Interface error - ") + error.toString());
+    panel->resize(panelSize);
+
+    // The screen the user is looking at is the one with the pointer.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        panel->setScreen(screen);
+        panel->setPosition(quickSwitcherPosition(screen->geometry(), screen->availableGeometry()));
+    } else {
+        panel->setPosition(0, 0);
+    }
+    panel_ = panel;
+    panel->show();
+    panel->raise();
+    panel->requestActivate();
+    setVisible(true);
+}
+
+void QuickSwitcherManager::hide() {
+    // Hiding can be asked from inside the panel's own QML (Escape, the end of a run), so the
+    // panel and its state go when control is back in the event loop.
+    if (panel_) {
+        panel_->hide();
+        panel_->deleteLater();
+        panel_.clear();
+    }
+    if (state_) {
+        state_->disconnect(this);
+        state_->deleteLater();
+        state_.clear();
+    }
+    setVisible(false);
+}
+
+void QuickSwitcherManager::toggle() {
+    if (panel_ && panel_->isVisible())
+        hide();
+    else
+        show();
+}
+
+void QuickSwitcherManager::setVisible(bool visible) {
+    if (visible == isVisible_)
+        return;
+    isVisible_ = visible;
+    Q_EMIT isVisibleChanged();
+}
+
+} // namespace tavorin
