@@ -151,6 +151,9 @@ int runTrayApplication() {
     if (HotkeyManager* hotkeys = session.triggers().hotkeyManager())
         QObject::connect(hotkeys, &HotkeyManager::quickSwitcherToggleRequested, &quickSwitcher,
                          &QuickSwitcherManager::toggle);
+    // The first press then shows a panel already made.
+    QObject::connect(&daemon, &Daemon::startupFinished, &quickSwitcher,
+                     &QuickSwitcherManager::prepare);
 
     TrayIcon tray;
     QObject::connect(&tray, &TrayIcon::toggleRequested,

@@ -29,6 +29,10 @@ QuickSwitcherFilter::QuickSwitcherFilter(QAbstractItemModel& layouts, QObject* p
         connect(this, signal, this, &QuickSwitcherFilter::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &QuickSwitcherFilter::countChanged);
     connect(this, &QAbstractItemModel::layoutChanged, this, &QuickSwitcherFilter::countChanged);
+    // Panels are made ahead of being shown: lowering every name now keeps it off the first
+    // keystroke.
+    for (int row = 0; row < layouts.rowCount(); ++row)
+        foldedTexts(row);
 }
 
 void QuickSwitcherFilter::setSearchText(const QString& text) {

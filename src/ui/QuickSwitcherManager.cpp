@@ -12,13 +12,17 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tavorin {
 
 namespace {
+
+const QUrl viewUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/QuickSwitcherView.qml"));
 
 // The panel's window: it reports a close by the window manager instead of just vanishing, and
 // closes on Escape wherever the focus is.
@@ -70,36 +74,49 @@ QuickSwitcherManager::QuickSwitcherManager(UiModels& models, QObject* parent)
 }
 
 QuickSwitcherManager::~QuickSwitcherManager() {
-    delete panel_.data();
-    delete state_.data();
+    for (Built* built : {&current_, &next_}) {
+        delete built->panel.data();
+        delete built->state.data();
+    }
 }
 
 QQuickView* QuickSwitcherManager::panel() const {
-    return panel_;
+    return current_.panel;
 }
 
 QuickSwitcherViewState* QuickSwitcherManager::viewState() const {
-    return state_;
+    return current_.state;
 }
 
-void QuickSwitcherManager::show() {
-    hide();
-    state_ = new QuickSwitcherViewState(*models_.layouts(), *models_.actions(), *models_.menu());
-    connect(state_, &QuickSwitcherViewState::closeRequested, this, &QuickSwitcherManager::hide);
-
+void QuickSwitcherManager::prepare() {
+    if (next_.panel)
+        return;
+    next_.state =
+        new QuickSwitcherViewState(*models_.layouts(), *models_.actions(), *models_.menu());
     auto* panel = new SwitcherPanel(engine_.get(), [this] { hide(); });
     panel->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setTitle(tr("Quick Switcher"));
     panel->setColor(Qt::transparent);
     panel->setResizeMode(QQuickView::SizeRootObjectToView);
-    panel->setInitialProperties({{QStringLiteral("switcher"), QVariant::fromValue(state_.data())},
-                                 {QStringLiteral("models"), QVariant::fromValue(&models_)}});
-    panel->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/QuickSwitcherView.qml")));
+    panel->setInitialProperties(
+        {{QStringLiteral("switcher"), QVariant::fromValue(next_.state.data())},
+         {QStringLiteral("models"), QVariant::fromValue(&models_)}});
+    panel->setSource(viewUrl);
     for (const QQmlError& error : panel->errors())
         logLine(QStringLiteral("QuickSwitcherManager: Interface error - ") + error.toString());
     panel->resize(panelSize);
+    next_.panel = panel;
+}
+
+void QuickSwitcherManager::show() {
+    drop(current_);
+    prepare();
+    current_ = std::exchange(next_, {});
+    connect(current_.state, &QuickSwitcherViewState::closeRequested, this,
+            &QuickSwitcherManager::hide);
 
     // The screen the user is looking at is the one with the pointer.
+    QQuickView* panel = current_.panel;
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -109,7 +126,6 @@ void QuickSwitcherManager::show() {
     } else {
         panel->setPosition(0, 0);
     }
-    panel_ = panel;
     panel->show();
     panel->raise();
     panel->requestActivate();
@@ -117,23 +133,28 @@ void QuickSwitcherManager::show() {
 }
 
 void QuickSwitcherManager::hide() {
+    drop(current_);
+    setVisible(false);
+    // The next panel is made while nobody waits for it.
+    QTimer::singleShot(prepareDelayMs, this, &QuickSwitcherManager::prepare);
+}
+
+void QuickSwitcherManager::drop(Built& built) {
     // Hiding can be asked from inside the panel's own QML (Escape, the end of a run), so the
     // panel and its state go when control is back in the event loop.
-    if (panel_) {
-        panel_->hide();
-        panel_->deleteLater();
-        panel_.clear();
+    if (built.panel) {
+        built.panel->hide();
+        built.panel->deleteLater();
     }
-    if (state_) {
-        state_->disconnect(this);
-        state_->deleteLater();
-        state_.clear();
+    if (built.state) {
+        built.state->disconnect(this);
+        built.state->deleteLater();
     }
-    setVisible(false);
+    built = {};
 }
 
 void QuickSwitcherManager::toggle() {
-    if (panel_ && panel_->isVisible())
+    if (current_.panel && current_.panel->isVisible())
         hide();
     else
         show();

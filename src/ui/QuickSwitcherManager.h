@@ -27,6 +27,7 @@ class QuickSwitcherManager : public QObject {
 
 public:
     static constexpr QSize panelSize{340, 420};
+    static constexpr int prepareDelayMs = 200;
 
     explicit QuickSwitcherManager(UiModels& models, QObject* parent = nullptr);
     ~QuickSwitcherManager() override;
@@ -36,6 +37,9 @@ public:
     QQuickView* panel() const;
     QuickSwitcherViewState* viewState() const;
 
+    // Makes the next panel ahead of the press that shows it (fresh, never shown); the
+    // application calls it once it has started, and it runs again after each hiding.
+    void prepare();
     void show();
     void hide();
     // The global combination: hides the panel when it is on screen, else shows a new one.
@@ -45,13 +49,18 @@ Q_SIGNALS:
     void isVisibleChanged();
 
 private:
+    struct Built {
+        QPointer<QQuickView> panel;
+        QPointer<QuickSwitcherViewState> state;
+    };
+    void drop(Built& built);
     void setVisible(bool visible);
 
     UiModels& models_;
     // One engine for every panel, so the panel's QML is compiled once.
     std::unique_ptr<QQmlEngine> engine_;
-    QPointer<QQuickView> panel_;
-    QPointer<QuickSwitcherViewState> state_;
+    Built current_;
+    Built next_;
     bool isVisible_ = false;
 };
 
