@@ -2,7 +2,8 @@
 # The tray application's own figures on a private desktop with a tray host (trayer): time from
 # start to the icon shown, resident memory with 50 layouts before and after the popup has been
 # shown once, and the time from a click on the icon to the popup on screen (as seen from
-# outside, through the X server). Prints figures; asserts nothing.
+# outside, through the X server), and from the quick switcher's key press to its panel on
+# screen. Prints figures; asserts nothing.
 #
 #   bench/tray.sh [TAVORIN_BINARY] [RUNS]
 set -euo pipefail
@@ -81,7 +82,21 @@ for run in $(seq "$runs"); do
     second=$(ms "$start")
     sleep 2
     after=$(rss "$pid")
-    echo "run $run: icon after ${icon} ms; popup on screen after a click: first ${first} ms, again ${second} ms; resident memory ${before} MB idle before the popup, ${after} MB after"
+    xdotool mousemove 300 550 click 1
+    until ! xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.01; done
+    # The quick switcher from the real key press, twice (the second panel is made after the
+    # first hides).
+    switcher=()
+    for _ in 1 2; do
+        sleep 0.5
+        start=$(date +%s%N)
+        xdotool key super+shift+l
+        until xdotool search --onlyvisible --name '^Quick Switcher$' >/dev/null 2>&1; do sleep 0.005; done
+        switcher+=("$(ms "$start")")
+        xdotool key Escape
+        until ! xdotool search --onlyvisible --name '^Quick Switcher$' >/dev/null 2>&1; do sleep 0.01; done
+    done
+    echo "run $run: icon after ${icon} ms; popup on screen after a click: first ${first} ms, again ${second} ms; quick switcher on screen after the key press: ${switcher[0]} ms, again ${switcher[1]} ms; resident memory ${before} MB idle before the popup, ${after} MB after"
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 done
