@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -96,7 +97,9 @@ void QuickSwitcherManager::prepare() {
     auto* panel = new SwitcherPanel(engine_.get(), [this] { hide(); });
     panel->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setTitle(tr("Quick Switcher"));
-    panel->setColor(Qt::transparent);
+    // Square and opaque: without a compositing manager, transparent rounded corners show as
+    // black.
+    panel->setColor(QGuiApplication::palette().window().color());
     panel->setResizeMode(QQuickView::SizeRootObjectToView);
     panel->setInitialProperties(
         {{QStringLiteral("switcher"), QVariant::fromValue(next_.state.data())},

@@ -114,7 +114,13 @@ private Q_SLOTS:
     void typingFiltersAndHighlightsTheFirstMatch() {
         UiFixture ui(threeLayouts());
         QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        // A hotkey on one row and the last applied layout on another, for the picture.
+        ui.store().setHotkey(ui.store().layouts()[0].id, QStringLiteral("\u2318\u21E71"),
+                             quint64(0x100000 | 0x20000), quint16(18));
+        ui.store().setLastAppliedLayoutId(ui.store().layouts()[1].id);
         ShownSwitcher switcher(ui);
+        QVERIFY(
+            findAccessible(switcher.panel(), QAccessible::StaticText, QStringLiteral("Active")));
         QVERIFY(switcher.manager.isVisible());
         QCOMPARE(switcher.panel().title(), QStringLiteral("Quick Switcher"));
         QCOMPARE(switcher.panel().size(), QuickSwitcherManager::panelSize);
@@ -231,8 +237,8 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("laptop panel: kept below its top bar") << QRect(0, 0, 1512, 982) << QRect(0, 25, 1512, 957)
-                                      << QPoint(756 - 170, 25);
+        QTest::newRow("laptop panel: kept below its top bar")
+            << QRect(0, 0, 1512, 982) << QRect(0, 25, 1512, 957) << QPoint(756 - 170, 25);
         QTest::newRow("second monitor to the right")
             << QRect(1512, 0, 2560, 1440) << QRect(1512, 0, 2560, 1440)
             << QPoint(1512 + 1280 - 170, 720 - 470);
