@@ -2,6 +2,7 @@
 // line with one. The application object is chosen here, once: the tray needs widgets.
 #include "app/CommandLine.h"
 #include "app/TrayApplication.h"
+#include "platform/x11/SandboxedApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,6 +19,9 @@ void nameApplication() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Flatpak and Snap applications are found and launched through their exported entries,
+    // also in sessions that do not list the export folders.
+    tavorin::addSandboxExportsToDataDirs();
     if (tavorin::startsTrayApplication(argc, argv)) {
         if (const QString problem = tavorin::displayProblem(); !problem.isEmpty()) {
             QTextStream(stderr) << "tavorin: " << problem << '\n';

@@ -132,6 +132,11 @@ void X11WindowSystemTest::windowKinds() {
     QCOMPARE(entry->layer, std::optional<qint64>(layer));
     QCOMPARE(entry->isOnscreen, std::optional<bool>(onScreen));
     QCOMPARE(entry->ownerPid, std::optional<qint32>(qint32(client.pid())));
+    // The X server names the same process at the other end of the window's connection.
+    const X11ClientWindow* described =
+        desktop.windows().snapshot().window(static_cast<xcb_window_t>(*window));
+    QVERIFY(described);
+    QCOMPARE(described->identity.connectionPid, std::optional<qint32>(qint32(client.pid())));
     QVERIFY(qAbs(entry->alpha.value() - 0.5) < 1e-6);
     QCOMPARE(desktop.windows().windowMinimized(*window).value, std::optional<bool>(minimized));
     auto application = desktop.windows().runningApplication(qint32(client.pid()));

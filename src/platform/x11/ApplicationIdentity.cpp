@@ -5,8 +5,10 @@
 namespace tavorin {
 
 ApplicationIdentifier::ApplicationIdentifier(DesktopEntryIndex& index,
-                                             ExecutableLookup executableOfProcess)
-    : index_(index), executableOfProcess_(std::move(executableOfProcess)) {}
+                                             ExecutableLookup executableOfProcess,
+                                             SandboxLookup sandboxOfProcess)
+    : index_(index), executableOfProcess_(std::move(executableOfProcess)),
+      sandboxOfProcess_(std::move(sandboxOfProcess)) {}
 
 void ApplicationIdentifier::rebuildIfNeeded() {
     const std::vector<DesktopEntry>& entries = index_.entries();
@@ -43,6 +45,16 @@ ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& h
     if (wmClass.isEmpty() && wmInstance.isEmpty())
         return {QStringLiteral("unknown.%1").arg(hints.pid.value_or(0)), QString()};
 
+    const QString className = wmClass.isEmpty() ? wmInstance : wmClass;
+    const std::optional<qint32> hostPid = hints.connectionPid ? hints.connectionPid : hints.pid;
+    if (sandboxOfProcess_ && hostPid && *hostPid > 0) {
+        if (const std::optional<QString> sandboxed = sandboxOfProcess_(*hostPid)) {
+            if (const DesktopEntry* entry = byId(*sandboxed))
+                return {entry->id, entry->name.isEmpty() ? className : entry->name};
+            return {*sandboxed, className};
+        }
+    }
+
     const DesktopEntry* entry = nullptr;
     if (hints.gtkApplicationId)
         entry = byId(*hints.gtkApplicationId);
@@ -56,12 +68,11 @@ ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& h
         entry = lowerIds_.value(wmClass.toLower(), nullptr);
     if (!entry && !wmInstance.isEmpty())
         entry = lowerIds_.value(wmInstance.toLower(), nullptr);
-    if (!entry && hints.pid && *hints.pid > 0 && !executables_.isEmpty()) {
-        const QString executable = executableOfProcess_(*hints.pid);
+    if (!entry && hostPid && *hostPid > 0 && !executables_.isEmpty()) {
+        const QString executable = executableOfProcess_(*hostPid);
         if (!executable.isEmpty())
             entry = executables_.value(executable, nullptr);
     }
-    const QString className = wmClass.isEmpty() ? wmInstance : wmClass;
     if (entry)
         return {entry->id, entry->name.isEmpty() ? className : entry->name};
     return {QStringLiteral("wmclass.") + className, className};

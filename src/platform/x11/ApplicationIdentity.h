@@ -18,6 +18,9 @@ struct WindowIdentityHints {
     std::optional<QString> wmInstance;       // WM_CLASS, first string
     std::optional<QString> wmClass;          // WM_CLASS, second string
     std::optional<qint32> pid;               // _NET_WM_PID
+    // The process the X server sees at the other end of the window's connection. Unlike
+    // _NET_WM_PID it is the host's number for a process in a sandbox's own pid namespace.
+    std::optional<qint32> connectionPid;
 };
 
 struct ApplicationIdentity {
@@ -29,13 +32,18 @@ class ApplicationIdentifier {
 public:
     // `executableOfProcess` gives the canonical path of a process's program, or empty.
     using ExecutableLookup = std::function<QString(qint32 pid)>;
+    // The desktop-file id of a process's Flatpak or Snap application, if it runs in one.
+    using SandboxLookup = std::function<std::optional<QString>(qint32 pid)>;
 
-    explicit ApplicationIdentifier(DesktopEntryIndex& index, ExecutableLookup executableOfProcess);
+    ApplicationIdentifier(DesktopEntryIndex& index, ExecutableLookup executableOfProcess,
+                          SandboxLookup sandboxOfProcess = {});
 
-    // Lookup order: the toolkit's application id or KDE's desktop file when it names an
-    // installed entry; StartupWMClass equal to the class or instance; an entry id equal to
-    // the class or instance (case-insensitive); an entry whose program is the process's
-    // executable; else "wmclass." + class. A window without WM_CLASS is "unknown." + pid.
+    // A Flatpak or Snap application is its sandbox's id, installed entry or not (its entry
+    // may be exported where the desktop does not look). Otherwise, lookup order: the toolkit's
+    // application id or KDE's desktop file when it names an installed entry; StartupWMClass equal
+    // to the class or instance; an entry id equal to the class or instance (case-insensitive); an
+    // entry whose program is the process's executable; else "wmclass." + class. A window without
+    // WM_CLASS is "unknown." + pid.
     ApplicationIdentity identify(const WindowIdentityHints& hints);
 
     // The canonical executable of a running process, read from /proc.
@@ -47,6 +55,7 @@ private:
 
     DesktopEntryIndex& index_;
     ExecutableLookup executableOfProcess_;
+    SandboxLookup sandboxOfProcess_;
     quint64 builtRevision_ = 0;
     QHash<QString, const DesktopEntry*> ids_;
     QHash<QString, const DesktopEntry*> lowerIds_;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <xcb/randr.h>
+#include <xcb/res.h>
 
 namespace tavorin {
 
@@ -113,6 +114,7 @@ bool X11Connection::initialise(QString* error) {
                                      atomNames[i]);
     xcb_intern_atom_cookie_t* ewmhCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
     xcb_prefetch_extension_data(connection_, &xcb_randr_id);
+    xcb_prefetch_extension_data(connection_, &xcb_res_id);
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(connection_, &xcb_randr_id);
     std::optional<xcb_randr_query_version_cookie_t> versionCookie;
     if (randr && randr->present) {
@@ -132,6 +134,8 @@ bool X11Connection::initialise(QString* error) {
         atoms_[i] = reply->atom;
     }
     ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, ewmhCookies, nullptr) != 0;
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection_, &xcb_res_id);
+    hasResources_ = res && res->present;
     if (versionCookie) {
         auto version = collect(xcb_randr_query_version_reply, *versionCookie);
         randr15_ = version && (version->major_version > 1 ||

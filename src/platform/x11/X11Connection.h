@@ -72,6 +72,8 @@ public:
     bool reopen(QString* error = nullptr);
 
     bool hasRandr15() const { return randr15_; }
+    // The X-Resource extension, which tells which process a client connection belongs to.
+    bool hasResources() const { return hasResources_; }
     uint8_t randrEventBase() const { return randrEventBase_; }
 
     // Waits for the reply of a request sent earlier. Send every request of a wave first,
@@ -127,6 +129,7 @@ private:
     std::array<xcb_atom_t, static_cast<size_t>(Atom::Count)> atoms_{};
     QString displayName_;
     bool randr15_ = false;
+    bool hasResources_ = false;
     uint8_t randrEventBase_ = 0;
     xcb_window_t timestampWindow_ = XCB_WINDOW_NONE;
     std::deque<XPtr<xcb_generic_event_t>> pendingEvents_;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "platform/FrameClamp.h"
+#include "platform/x11/SandboxedApplication.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11WindowChangeWatch.h"
 #include "support/Log.h"
@@ -37,6 +38,22 @@ std::optional<uint32_t> cardinal(const XReply<xcb_get_property_reply_t>& reply) 
     if (values.empty())
         return std::nullopt;
     return values.front();
+}
+
+// The process id among a client's ids, when the X server knows it (local clients).
+std::optional<qint32> clientProcess(const XReply<xcb_res_query_client_ids_reply_t>& reply) {
+    if (!reply)
+        return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+            xcb_res_client_id_value_value_length(it.data) < 1)
+            continue;
+        const uint32_t pid = xcb_res_client_id_value_value(it.data)[0];
+        if (pid > 0 && pid <= 0x7FFFFFFF)
+            return static_cast<qint32>(pid);
+    }
+    return std::nullopt;
 }
 
 QByteArray bytes(const XReply<xcb_get_property_reply_t>& reply) {
@@ -125,7 +142,8 @@ qint64 layerForWindowTypes(const std::vector<xcb_atom_t>& types, bool overrideRe
 X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& entries,
                                  QObject* parent)
     : QObject(parent), connection_(connection),
-      identifier_(entries, &ApplicationIdentifier::processExecutable) {
+      identifier_(entries, &ApplicationIdentifier::processExecutable,
+                  [](qint32 pid) { return sandboxedApplicationId(pid); }) {
     // A zero timer fires as soon as control is back in the event loop, however the loop runs.
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
@@ -257,6 +275,10 @@ X11WindowRequest X11WindowSystem::requestWindow(xcb_window_t w, const X11ClientW
         getProperty(c, w, atom(Atom::_GTK_APPLICATION_ID), XCB_GET_PROPERTY_TYPE_ANY, 256);
     k.kdeDesktopFile =
         getProperty(c, w, atom(Atom::_KDE_NET_WM_DESKTOP_FILE), XCB_GET_PROPERTY_TYPE_ANY, 256);
+    if (connection_.hasResources()) {
+        xcb_res_client_id_spec_t spec{w, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        k.clientIds = xcb_res_query_client_ids(c, 1, &spec);
+    }
     return k;
 }
 
@@ -289,6 +311,9 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
         auto kdeDesktopFile = connection_.collect(xcb_get_property_reply, k.kdeDesktopFile);
         if (auto value = cardinal(pid); value && *value > 0 && *value <= 0x7FFFFFFF)
             window.identity.pid = static_cast<qint32>(*value);
+        if (k.clientIds)
+            window.identity.connectionPid =
+                clientProcess(connection_.collect(xcb_res_query_client_ids_reply, *k.clientIds));
         const QList<QByteArray> classParts = bytes(wmClass).split('\0');
         if (!classParts.isEmpty() && !classParts.value(0).isEmpty())
             window.identity.wmInstance = QString::fromLatin1(classParts.value(0));

@@ -28,6 +28,8 @@
 #include <QRect>
 #include <QTimer>
 
+#include <xcb/res.h>
+
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -77,6 +79,7 @@ struct X11WindowRequest {
     xcb_translate_coordinates_cookie_t position;
     xcb_get_property_cookie_t netName, wmName, pid, wmClass, types, states, desktop, wmState,
         frameExtents, gtkExtents, opacity, gtkApplicationId, kdeDesktopFile;
+    std::optional<xcb_res_query_client_ids_cookie_t> clientIds;
 };
 
 struct X11Application {
