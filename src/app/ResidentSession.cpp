@@ -3,7 +3,9 @@
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
+#include "app/WakeUps.h"
 #include "platform/dbus/DbusNotifier.h"
+#include "platform/dbus/SessionWakeWatch.h"
 #include "platform/x11/X11AppLauncher.h"
 #include "platform/x11/X11DisplayEvents.h"
 #include "platform/x11/X11DisplayKeeper.h"
@@ -98,6 +100,8 @@ QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& e
 void ResidentSession::start() {
     // Calls are served from the event loop, so none can arrive before the stores exist.
     daemon_->start();
+    wakeWatch_ = std::make_unique<SessionWakeWatch>(QDBusConnection::systemBus());
+    followWakeUps(*wakeWatch_, daemon_->displays());
 }
 
 void ResidentSession::saveAndClose() {

@@ -19,6 +19,7 @@ class DaemonService;
 class DaemonTriggers;
 class DbusNotifier;
 class Preferences;
+class SessionWakeWatch;
 class X11AppLauncher;
 class X11DisplayEvents;
 class X11DisplayKeeper;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<Daemon> daemon_;
     std::unique_ptr<DaemonTriggers> triggers_;
     std::unique_ptr<DaemonService> service_;
+    std::unique_ptr<SessionWakeWatch> wakeWatch_;
     // One owner of the stores per user, whatever its bus; held until the session ends.
     ResidentLock residentLock_;
     std::vector<QString> objectPaths_;
