@@ -102,6 +102,16 @@ void doAction(QAccessibleInterface* node, const QString& action) {
     node->actionInterface()->doAction(action);
 }
 
+// Presses a named control of any role (the day buttons are checkable, so Qt reports them as
+// check boxes); false when there is none.
+bool press(QWindow& window, const QString& name) {
+    QAccessibleInterface* node = named(window, name);
+    if (!node || !node->actionInterface())
+        return false;
+    doAction(node, QAccessibleActionInterface::pressAction());
+    return true;
+}
+
 } // namespace
 
 class SchedulePageTest : public QObject {
@@ -188,11 +198,16 @@ private Q_SLOTS:
         doAction(endMinute, QAccessibleActionInterface::increaseAction());
         QTRY_COMPARE(endMinute->text(QAccessible::Description), QStringLiteral("05"));
 
+        // The days start as Monday to Friday, and screen readers are told so.
+        for (const QString& day : weekdayNames)
+            QVERIFY2(named(window, day)->state().checked, qPrintable(day));
+        QVERIFY(named(window, QStringLiteral("Saturday"))->state().checkable);
+        QVERIFY(!named(window, QStringLiteral("Saturday"))->state().checked);
         QVERIFY(pressButton(window, QStringLiteral("Weekends")));
         QTRY_VERIFY(named(window, QStringLiteral("Saturday"))->state().checked);
         QVERIFY(named(window, QStringLiteral("Sunday"))->state().checked);
         QVERIFY(!named(window, QStringLiteral("Monday"))->state().checked);
-        QVERIFY(pressButton(window, QStringLiteral("Monday")));
+        QVERIFY(press(window, QStringLiteral("Monday")));
         QTRY_VERIFY(named(window, QStringLiteral("Monday"))->state().checked);
 
         QVERIFY(pressButton(window, QStringLiteral("Add")));
@@ -249,8 +264,8 @@ private Q_SLOTS:
         QCOMPARE(named(window, QStringLiteral("Layout"))->text(QAccessible::Description),
                  withLayouts ? QStringLiteral("Coding") : QStringLiteral("Select..."));
         typeText(window, typed);
-        for (const QString& press : presses)
-            QVERIFY2(pressButton(window, press), qPrintable(press));
+        for (const QString& name : presses)
+            QVERIFY2(press(window, name), qPrintable(name));
         QTRY_COMPARE(usable(named(window, QStringLiteral("Add"))), canAdd);
         QVERIFY(pressButton(window, QStringLiteral("Add")));
         QCOMPARE(ui.scheduleManager->schedules().size(), size_t(canAdd ? 1 : 0));

@@ -85,10 +85,11 @@ ColumnLayout {
                 width: 26
                 height: 26
                 focusPolicy: Qt.StrongFocus
+                // The button's own state is what screen readers are told; the form owns it.
+                checkable: true
+                checked: selected
                 Accessible.role: Accessible.Button
                 Accessible.name: formView.form.dayNames[index]
-                Accessible.checkable: true
-                Accessible.checked: selected
                 Accessible.onPressAction: clicked()
                 Accessible.onToggleAction: clicked()
                 Keys.onSpacePressed: clicked()
