@@ -19,6 +19,7 @@ const std::vector<bool> everyDay(7, true);
 } // namespace
 
 ScheduleForm::ScheduleForm(AppState& store, QObject* parent) : QObject(parent), store_(store) {
+    choices_ = layoutChoices();
     connect(&store_, &AppState::layoutsChanged, this, &ScheduleForm::followStore);
 }
 
@@ -61,6 +62,7 @@ void ScheduleForm::setLayoutIndex(int index) {
         layoutId_.reset();
     else
         layoutId_ = layouts[static_cast<size_t>(index - 1)].id;
+    index_ = index;
     Q_EMIT layoutIndexChanged();
     updateCanAdd();
 }
@@ -69,8 +71,18 @@ void ScheduleForm::followStore() {
     // A layout removed while chosen leaves no choice rather than one the user did not make.
     if (layoutId_ && !store_.layoutWithId(*layoutId_))
         layoutId_.reset();
-    Q_EMIT layoutChoicesChanged();
-    Q_EMIT layoutIndexChanged();
+    const QStringList choices = layoutChoices();
+    const int index = layoutIndex();
+    if (choices != choices_) {
+        choices_ = choices;
+        Q_EMIT layoutChoicesChanged();
+        // The picker's index is reset with its model: it is told again.
+        index_ = index;
+        Q_EMIT layoutIndexChanged();
+    } else if (index != index_) {
+        index_ = index;
+        Q_EMIT layoutIndexChanged();
+    }
     updateCanAdd();
 }
 

@@ -112,6 +112,10 @@ private:
     int endMinute_ = 0;
     std::vector<bool> days_{true, true, true, true, true, false, false};
     bool canAdd_ = false;
+    // As last told, so a store change that leaves them alone (a window moved in a layout)
+    // does not rebuild the picker under the user.
+    QStringList choices_;
+    int index_ = 0;
 };
 
 } // namespace tavorin

@@ -354,8 +354,14 @@ private Q_SLOTS:
         form.setLayoutIndex(3);
         QCOMPARE(form.layoutId(), std::optional<QUuid>(ui.layout(2).id));
 
-        // Another layout leaving moves the chosen one up a place; the choice stays.
+        // A change that leaves the names alone leaves the picker alone.
+        QSignalSpy choiceChanges(&form, &ScheduleForm::layoutChoicesChanged);
         QSignalSpy indexChanges(&form, &ScheduleForm::layoutIndexChanged);
+        ui.store().toggleExcludedApp(ui.layout(0).id, QStringLiteral("org.example.Editor"));
+        QCOMPARE(choiceChanges.count(), 0);
+        QCOMPARE(indexChanges.count(), 0);
+
+        // Another layout leaving moves the chosen one up a place; the choice stays.
         ui.store().removeLayout(Layout(ui.layout(0)));
         QCOMPARE(form.layoutChoices(), (QStringList{"Select...", "Meetings", "Reading"}));
         QCOMPARE(form.layoutIndex(), 2);
