@@ -4,6 +4,7 @@
 #include "ui/DisplayState.h"
 #include "ui/LayoutActions.h"
 #include "ui/LayoutListModel.h"
+#include "ui/ScheduleEditor.h"
 
 namespace tavorin {
 
@@ -16,6 +17,7 @@ UiModels::UiModels(UiServices services, QObject* parent) : QObject(parent) {
     displays_ = std::make_unique<DisplayState>(services.displays, live);
     menu_ = std::make_unique<MenuState>(services.permissions, std::move(services.transfers),
                                         std::move(services.dialogs));
+    schedules_ = std::make_unique<ScheduleEditor>(services.store, std::move(services.schedules));
 }
 
 UiModels::~UiModels() = default;

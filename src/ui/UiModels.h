@@ -21,6 +21,7 @@ class LayoutEngine;
 class LayoutListModel;
 class PermissionsManager;
 class Preferences;
+class ScheduleEditor;
 class ScheduleManager;
 
 struct UiServices {
@@ -45,6 +46,7 @@ class UiModels : public QObject {
     Q_PROPERTY(tavorin::LayoutActions* actions READ actions CONSTANT)
     Q_PROPERTY(tavorin::DisplayState* displays READ displays CONSTANT)
     Q_PROPERTY(tavorin::MenuState* menu READ menu CONSTANT)
+    Q_PROPERTY(tavorin::ScheduleEditor* schedules READ schedules CONSTANT)
 
 public:
     explicit UiModels(UiServices services, QObject* parent = nullptr);
@@ -54,12 +56,14 @@ public:
     LayoutActions* actions() const { return actions_.get(); }
     DisplayState* displays() const { return displays_.get(); }
     MenuState* menu() const { return menu_.get(); }
+    ScheduleEditor* schedules() const { return schedules_.get(); }
 
 private:
     std::unique_ptr<LayoutListModel> layouts_;
     std::unique_ptr<LayoutActions> actions_;
     std::unique_ptr<DisplayState> displays_;
     std::unique_ptr<MenuState> menu_;
+    std::unique_ptr<ScheduleEditor> schedules_;
 };
 
 } // namespace tavorin

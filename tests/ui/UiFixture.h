@@ -8,6 +8,7 @@
 #include "model/Layout.h"
 #include "store/AppState.h"
 #include "support/Clock.h"
+#include "triggers/ScheduleManager.h"
 #include "ui/UiModels.h"
 
 #include <QFile>
@@ -36,6 +37,8 @@ inline WindowInfo savedWindow(const QString& app, const QRectF& frame, qint64 z,
 }
 
 struct UiFixture : SimResident {
+    std::unique_ptr<ScheduleManager> scheduleManager; // made when first asked for, as the session's
+    QStringList scheduledLayouts;                     // the layouts the schedules applied, in order
     std::unique_ptr<UiModels> models;
     QString nextPath; // what the next file dialog answers; empty: cancelled
     QList<Alert> alerts;
@@ -70,12 +73,23 @@ struct UiFixture : SimResident {
                                                        daemon->displays(),
                                                        *preferences,
                                                        {},
-                                                       {},
+                                                       [this] { return schedules(); },
                                                        std::move(transfers),
                                                        std::move(dialogs)});
     }
 
     AppState& store() { return daemon->appState(); }
+
+    // The schedules on the fixture's clock; applying records the layout's name.
+    ScheduleManager* schedules() {
+        if (!scheduleManager)
+            scheduleManager = std::make_unique<ScheduleManager>(
+                *preferences, layoutAccess(store()), clock, [this](Layout layout) -> QCoro::Task<> {
+                    scheduledLayouts << layout.name;
+                    co_return;
+                });
+        return scheduleManager.get();
+    }
 };
 
 // Three layouts of two or three applications each, on the laptop panel.
