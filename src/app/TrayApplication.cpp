@@ -18,8 +18,10 @@
 #include "ui/DisplayState.h"
 #include "ui/PopupWindow.h"
 #include "ui/UiModels.h"
+#include "ui/UpdateChecker.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,6 +66,20 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
         box.exec();
     };
     return dialogs;
+}
+
+// The links open in the desktop's browser and mail program; the update check reads the feed the
+// build names, if any.
+SettingsServices settingsServices() {
+    SettingsServices services;
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.makeUpdateChecker = [] {
+        UpdateChecker::Options options;
+        options.feed = QUrl(QStringLiteral(TAVORIN_UPDATE_FEED_URL));
+        options.currentVersion = QStringLiteral(TAVORIN_VERSION);
+        return std::make_unique<UpdateChecker>(options);
+    };
+    return services;
 }
 
 } // namespace
@@ -122,6 +138,7 @@ int runTrayApplication() {
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),
+        settingsServices(),
     });
     // Schedules start two seconds in; until then the stored switch colours the footer.
     models.menu()->setSchedulesEnabled(session.preferences().boolean(prefkeys::schedulesEnabled));

@@ -16,6 +16,7 @@ UiModels::UiModels(UiServices services, QObject* parent) : QObject(parent) {
     displays_ = std::make_unique<DisplayState>(services.displays, live);
     menu_ = std::make_unique<MenuState>(services.permissions, std::move(services.transfers),
                                         std::move(services.dialogs));
+    settings_ = std::make_unique<SettingsState>(services.preferences, std::move(services.settings));
 }
 
 UiModels::~UiModels() = default;

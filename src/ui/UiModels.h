@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/MenuState.h"
+#include "ui/SettingsState.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,7 @@ struct UiServices {
     std::function<ScheduleManager*()> schedules;
     MenuTransfers transfers;
     MenuDialogs dialogs;
+    SettingsServices settings;
 };
 
 class UiModels : public QObject {
@@ -45,6 +47,7 @@ class UiModels : public QObject {
     Q_PROPERTY(tavorin::LayoutActions* actions READ actions CONSTANT)
     Q_PROPERTY(tavorin::DisplayState* displays READ displays CONSTANT)
     Q_PROPERTY(tavorin::MenuState* menu READ menu CONSTANT)
+    Q_PROPERTY(tavorin::SettingsState* settings READ settings CONSTANT)
 
 public:
     explicit UiModels(UiServices services, QObject* parent = nullptr);
@@ -54,12 +57,14 @@ public:
     LayoutActions* actions() const { return actions_.get(); }
     DisplayState* displays() const { return displays_.get(); }
     MenuState* menu() const { return menu_.get(); }
+    SettingsState* settings() const { return settings_.get(); }
 
 private:
     std::unique_ptr<LayoutListModel> layouts_;
     std::unique_ptr<LayoutActions> actions_;
     std::unique_ptr<DisplayState> displays_;
     std::unique_ptr<MenuState> menu_;
+    std::unique_ptr<SettingsState> settings_;
 };
 
 } // namespace tavorin

@@ -9,6 +9,7 @@
 #include "store/AppState.h"
 #include "support/Clock.h"
 #include "ui/UiModels.h"
+#include "ui/UpdateChecker.h"
 
 #include <QFile>
 
@@ -39,6 +40,8 @@ struct UiFixture : SimResident {
     std::unique_ptr<UiModels> models;
     QString nextPath; // what the next file dialog answers; empty: cancelled
     QList<Alert> alerts;
+    QList<QUrl> openedUrls;            // what the settings page's links opened
+    UpdateChecker::Options updateFeed; // the settings page's update check; no feed by default
 
     explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true)
         : SimResident(seeded, trusted) {
@@ -72,10 +75,18 @@ struct UiFixture : SimResident {
                                                        {},
                                                        {},
                                                        std::move(transfers),
-                                                       std::move(dialogs)});
+                                                       std::move(dialogs),
+                                                       settingsServices()});
     }
 
     AppState& store() { return daemon->appState(); }
+
+    SettingsServices settingsServices() {
+        return {[this](const QUrl& url) { openedUrls.append(url); },
+                [this] { return std::make_unique<UpdateChecker>(updateFeed); },
+                [this] { return clock.now().date(); },
+                {}};
+    }
 };
 
 // Three layouts of two or three applications each, on the laptop panel.
