@@ -27,7 +27,7 @@ QString SettingsState::versionText() const {
 
 void SettingsState::pageShown() {
     const bool registered = autostart_.isEnabled();
-    preferences_.setBoolean(prefkeys::launchAtLogin, registered);
+    recordRegistration(registered);
     if (launchAtLogin_ != registered) {
         launchAtLogin_ = registered;
         Q_EMIT launchAtLoginChanged();
@@ -53,13 +53,20 @@ void SettingsState::setLaunchAtLogin(bool enabled) {
         services_.program.isEmpty() ? QCoreApplication::applicationFilePath() : services_.program;
     const QString error = enabled ? autostart_.enable(program) : autostart_.disable();
     // The stored setting records what is registered, also after a failure.
-    preferences_.setBoolean(prefkeys::launchAtLogin, autostart_.isEnabled());
+    recordRegistration(autostart_.isEnabled());
     if (!error.isEmpty())
         logLine(QStringLiteral("SettingsPopupView: Failed to set launch at login - ") + error);
     else if (enabled)
         logLine(QStringLiteral("SettingsPopupView: Registered for launch at login"));
     else
         logLine(QStringLiteral("SettingsPopupView: Unregistered from launch at login"));
+}
+
+void SettingsState::recordRegistration(bool registered) {
+    // Opening the page does not rewrite the preferences file for nothing.
+    const QByteArray stored = registered ? QByteArray("true") : QByteArray("false");
+    if (preferences_.storedJson(prefkeys::launchAtLogin) != stored)
+        preferences_.setBoolean(prefkeys::launchAtLogin, registered);
 }
 
 bool SettingsState::launchAppsOnRestore() const {

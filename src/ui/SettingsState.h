@@ -79,6 +79,8 @@ Q_SIGNALS:
 
 private:
     void open(const QUrl& url);
+    // Keeps the "launchAtLogin" preference equal to what is registered.
+    void recordRegistration(bool registered);
 
     Preferences& preferences_;
     SettingsServices services_;
