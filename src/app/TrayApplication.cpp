@@ -20,8 +20,10 @@
 #include "ui/PopupWindow.h"
 #include "ui/QuickSwitcherManager.h"
 #include "ui/UiModels.h"
+#include "ui/UpdateChecker.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,6 +68,20 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
         box.exec();
     };
     return dialogs;
+}
+
+// The links open in the desktop's browser and mail program; the update check reads the feed the
+// build names, if any.
+SettingsServices settingsServices() {
+    SettingsServices services;
+    services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    services.makeUpdateChecker = [] {
+        UpdateChecker::Options options;
+        options.feed = QUrl(QStringLiteral(TAVORIN_UPDATE_FEED_URL));
+        options.currentVersion = QStringLiteral(TAVORIN_VERSION);
+        return std::make_unique<UpdateChecker>(options);
+    };
+    return services;
 }
 
 } // namespace
@@ -124,6 +140,7 @@ int runTrayApplication() {
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),
+        settingsServices(),
     });
     // Schedules start two seconds in; until then the stored switch colours the footer.
     models.menu()->setSchedulesEnabled(session.preferences().boolean(prefkeys::schedulesEnabled));

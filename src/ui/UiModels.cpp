@@ -18,6 +18,7 @@ UiModels::UiModels(UiServices services, QObject* parent) : QObject(parent) {
     menu_ = std::make_unique<MenuState>(services.permissions, std::move(services.transfers),
                                         std::move(services.dialogs));
     schedules_ = std::make_unique<ScheduleEditor>(services.store, std::move(services.schedules));
+    settings_ = std::make_unique<SettingsState>(services.preferences, std::move(services.settings));
 }
 
 UiModels::~UiModels() = default;

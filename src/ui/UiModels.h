@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/MenuState.h"
+#include "ui/SettingsState.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +37,7 @@ struct UiServices {
     std::function<ScheduleManager*()> schedules;
     MenuTransfers transfers;
     MenuDialogs dialogs;
+    SettingsServices settings;
 };
 
 class UiModels : public QObject {
@@ -47,6 +49,7 @@ class UiModels : public QObject {
     Q_PROPERTY(tavorin::DisplayState* displays READ displays CONSTANT)
     Q_PROPERTY(tavorin::MenuState* menu READ menu CONSTANT)
     Q_PROPERTY(tavorin::ScheduleEditor* schedules READ schedules CONSTANT)
+    Q_PROPERTY(tavorin::SettingsState* settings READ settings CONSTANT)
 
 public:
     explicit UiModels(UiServices services, QObject* parent = nullptr);
@@ -57,6 +60,7 @@ public:
     DisplayState* displays() const { return displays_.get(); }
     MenuState* menu() const { return menu_.get(); }
     ScheduleEditor* schedules() const { return schedules_.get(); }
+    SettingsState* settings() const { return settings_.get(); }
 
 private:
     std::unique_ptr<LayoutListModel> layouts_;
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<DisplayState> displays_;
     std::unique_ptr<MenuState> menu_;
     std::unique_ptr<ScheduleEditor> schedules_;
+    std::unique_ptr<SettingsState> settings_;
 };
 
 } // namespace tavorin

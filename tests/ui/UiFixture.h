@@ -10,6 +10,7 @@
 #include "support/Clock.h"
 #include "triggers/ScheduleManager.h"
 #include "ui/UiModels.h"
+#include "ui/UpdateChecker.h"
 
 #include <QFile>
 
@@ -42,6 +43,8 @@ struct UiFixture : SimResident {
     std::unique_ptr<UiModels> models;
     QString nextPath; // what the next file dialog answers; empty: cancelled
     QList<Alert> alerts;
+    QList<QUrl> openedUrls;            // what the settings page's links opened
+    UpdateChecker::Options updateFeed; // the settings page's update check; no feed by default
 
     explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true)
         : SimResident(seeded, trusted) {
@@ -75,7 +78,8 @@ struct UiFixture : SimResident {
                                                        {},
                                                        [this] { return schedules(); },
                                                        std::move(transfers),
-                                                       std::move(dialogs)});
+                                                       std::move(dialogs),
+                                                       settingsServices()});
     }
 
     AppState& store() { return daemon->appState(); }
@@ -89,6 +93,13 @@ struct UiFixture : SimResident {
                     co_return;
                 });
         return scheduleManager.get();
+    }
+
+    SettingsServices settingsServices() {
+        return {[this](const QUrl& url) { openedUrls.append(url); },
+                [this] { return std::make_unique<UpdateChecker>(updateFeed); },
+                [this] { return clock.now().date(); },
+                {}};
     }
 };
 

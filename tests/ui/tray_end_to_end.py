@@ -131,6 +131,28 @@ def main():
                  "the card of the new layout")
     check("a screen reader saves a new layout through the sheet", screen_reader_saves_new_layout)
 
+    def screen_reader_switches_launch_at_login():
+        if popup_window(env) is None:
+            open_popup()
+        access.press("Settings")
+        switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Launch at Login"),
+                          30, "the Launch at Login switch")
+        entry = os.path.join(env["XDG_CONFIG_HOME"], "autostart", "tavorin.desktop")
+        for turned_on in (True, False):
+            action = switch.queryAction()
+            names = [action.getName(index).lower() for index in range(action.nActions)]
+            action.doAction(names.index("toggle") if "toggle" in names else 0)
+            if turned_on:
+                wait_for(lambda: os.path.exists(entry), 30, "the autostart entry")
+                assert 'Exec="%s"' % os.path.realpath(TAVORIN) in open(entry).read()
+                assert "SettingsPopupView: Registered for launch at login" in log()
+            else:
+                wait_for(lambda: not os.path.exists(entry), 30, "the autostart entry to go")
+                assert "SettingsPopupView: Unregistered from launch at login" in log()
+        access.press("Back")
+    check("a screen reader switches launch at login on and off from the settings page",
+          screen_reader_switches_launch_at_login)
+
     def quit_saves():
         if popup_window(env) is None:
             open_popup()
