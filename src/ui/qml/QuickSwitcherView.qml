@@ -142,7 +142,7 @@ Rectangle {
                         Rectangle {
                             anchors.fill: parent
                             radius: 8
-                            color: row.isActive ? (Theme.dark ? Theme.faded(Theme.darkGreen, 0.5) : Theme.faded(Theme.accentGreen, 0.2))
+                            color: row.isActive ? Theme.activeFill
                                  : row.highlighted ? Theme.faded(Theme.accentPurple, 0.22)
                                  : button.hovered ? Theme.faded(Theme.primary, 0.06)
                                  : Theme.faded(Theme.primary, 0.001)
@@ -228,7 +228,7 @@ Rectangle {
                             text: qsTr("Active")
                             font.pixelSize: 11
                             font.weight: Font.Medium
-                            color: Theme.dark ? Theme.accentGreen : Qt.darker(Theme.accentGreen, 1.6)
+                            color: Theme.activeText
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }

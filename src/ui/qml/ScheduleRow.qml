@@ -16,7 +16,7 @@ Rectangle {
 
     implicitHeight: content.implicitHeight + 12
     radius: 6
-    color: active ? Theme.faded(Theme.darkGreen, 0.3) : Theme.faded(Theme.primary, 0.03)
+    color: active ? (Theme.dark ? Theme.faded(Theme.darkGreen, 0.3) : Theme.faded(Theme.accentGreen, 0.12)) : Theme.faded(Theme.primary, 0.03)
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: subtitle
@@ -62,7 +62,7 @@ Rectangle {
                     width: badgeText.implicitWidth + 8
                     height: badgeText.implicitHeight + 2
                     radius: 3
-                    color: Theme.faded(Theme.darkGreen, 0.5)
+                    color: Theme.activeFill
                     Accessible.role: Accessible.StaticText
                     Accessible.name: badgeText.text
                     Text {
@@ -71,7 +71,7 @@ Rectangle {
                         text: qsTr("ACTIVE")
                         font.pixelSize: 9
                         font.weight: Font.DemiBold
-                        color: Theme.accentGreen
+                        color: Theme.activeText
                         Accessible.ignored: true
                     }
                 }

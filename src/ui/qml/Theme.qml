@@ -17,5 +17,11 @@ QtObject {
     readonly property color tertiary: Qt.rgba(primary.r, primary.g, primary.b, 0.4)
     readonly property bool dark: background.hslLightness < 0.5
 
+    // The "active" marks: the dark theme's deep green with light green text; on a light
+    // background that pairing has too little contrast, so a pale fill and dark green text.
+    readonly property color activeFill: dark ? Qt.rgba(darkGreen.r, darkGreen.g, darkGreen.b, 0.5)
+                                             : Qt.rgba(accentGreen.r, accentGreen.g, accentGreen.b, 0.2)
+    readonly property color activeText: dark ? accentGreen : Qt.darker(accentGreen, 1.6)
+
     function faded(c, opacity) { return Qt.rgba(c.r, c.g, c.b, opacity) }
 }
