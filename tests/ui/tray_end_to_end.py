@@ -153,6 +153,32 @@ def main():
     check("a screen reader switches launch at login on and off from the settings page",
           screen_reader_switches_launch_at_login)
 
+    def screen_reader_adds_a_schedule():
+        if popup_window(env) is None:
+            open_popup()
+        access.press("Schedule")
+        switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Auto-Switch Layouts"),
+                          30, "the Auto-Switch Layouts switch")
+        action = switch.queryAction()
+        names = [action.getName(index).lower() for index in range(action.nActions)]
+        action.doAction(names.index("toggle") if "toggle" in names else 0)
+        access.press("Add Schedule")
+        field = wait_for(lambda: access.find(access.pyatspi.ROLE_TEXT, "Name"), 30,
+                         "the schedule's name field")
+        field.queryComponent().grabFocus()
+        run(["xdotool", "type", "--delay", "20", "Weekend reading"], env)
+        # Weekends only: a schedule open now would apply its layout and close the popup.
+        access.press("Weekends")
+        access.press("Add")
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LIST_ITEM, "Weekend reading"), 30,
+                 "the new schedule's row")
+        listed = wait_for(lambda: (lambda out: "Weekend reading" in out and out)(
+            run([TAVORIN, "schedules"], env).stdout), 30, "the schedule stored")
+        assert "Weekends" in listed, listed
+        access.press("Back")
+    check("a screen reader switches schedules on and adds one from the scheduling page",
+          screen_reader_adds_a_schedule)
+
     def quit_saves():
         if popup_window(env) is None:
             open_popup()
