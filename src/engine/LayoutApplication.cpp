@@ -300,9 +300,38 @@ QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
     co_await placeWindow(std::move(saved), window);
 }
 
+void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) {
+    if (!saved.desktop)
+        return;
+    const WindowRead<qint64> current = platform_.windows->windowDesktop(window);
+    // No virtual desktops here, or the window is gone: nothing to move.
+    if (!current.ok() || *current.value == *saved.desktop)
+        return;
+    const QString tag = appTag(saved.appName);
+    const QString named = u'\'' + titleOrUntitled(saved) + u'\'';
+    if (*saved.desktop == WindowSystem::allDesktops) {
+        platform_.windows->setWindowDesktop(window, WindowSystem::allDesktops);
+        logLine(tag + QStringLiteral("Moved ") + named + QStringLiteral(" to every desktop"));
+        return;
+    }
+    const std::optional<qint64> count = platform_.windows->desktopCount();
+    if (!count || *saved.desktop >= *count) {
+        logLine(tag + named + QStringLiteral(" was on desktop ") +
+                QString::number(*saved.desktop + 1) + QStringLiteral(", which no longer exists (") +
+                QString::number(count.value_or(0)) +
+                QStringLiteral(" desktops) - left on its desktop"));
+        return;
+    }
+    platform_.windows->setWindowDesktop(window, *saved.desktop);
+    logLine(tag + QStringLiteral("Moved ") + named + QStringLiteral(" to desktop ") +
+            QString::number(*saved.desktop + 1));
+}
+
 QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved, WindowId window,
                                                                QString* notPlacedReason) {
     const QString tag = appTag(saved.appName);
+    // The desktop first, so the frame is set where the window will be seen.
+    moveToSavedDesktop(saved, window);
     const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
     const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
     if (saved.isMinimized && currentlyMinimized) {

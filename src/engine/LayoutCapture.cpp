@@ -91,6 +91,11 @@ std::optional<QString> readTitle(WindowSystem& ws, WindowId window) {
     return title.ok() ? title.value : std::nullopt;
 }
 
+std::optional<qint64> readDesktop(WindowSystem& ws, WindowId window) {
+    const WindowRead<qint64> desktop = ws.windowDesktop(window);
+    return desktop.ok() ? desktop.value : std::nullopt;
+}
+
 bool readsMinimized(WindowSystem& ws, WindowId window) {
     const WindowRead<bool> minimized = ws.windowMinimized(window);
     return minimized.ok() && *minimized.value;
@@ -208,8 +213,9 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                 .arg(visibleApps.size()));
 
     std::vector<WindowInfo> windows;
-    auto addWindow = [&windows](WindowInfo info) {
+    auto addWindow = [&windows, &ws](WindowInfo info, WindowId source) {
         info.id = QUuid::createUuid();
+        info.desktop = readDesktop(ws, source);
         info.zIndex = static_cast<qint64>(windows.size());
         windows.push_back(std::move(info));
         return windows.back().zIndex;
@@ -254,7 +260,9 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                                         windowIndex,
                                         0,
                                         false,
-                                        std::nullopt});
+                                        std::nullopt,
+                                        std::nullopt},
+                                       window);
             logLine(QStringLiteral("LayoutEngine: Captured - ") + app->appName +
                     QStringLiteral(" '") + titleText(title) + QStringLiteral("' at (") +
                     whole(frame.x()) + u',' + whole(frame.y()) + QStringLiteral(") ") +
@@ -292,7 +300,9 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                        windowIndex,
                        0,
                        true,
-                       std::nullopt});
+                       std::nullopt,
+                       std::nullopt},
+                      window);
             ++minimizedCount;
             logLine(QStringLiteral("LayoutEngine: Captured MINIMIZED window - ") + appName +
                     QStringLiteral(" '") + titleText(title) + u'\'');
@@ -336,7 +346,9 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                    windowIndex,
                    0,
                    false,
-                   true});
+                   true,
+                   std::nullopt},
+                  static_cast<WindowId>(entry.windowNumber));
         otherSpace.push_back(windows.back());
         const QRectF& f = entry.frame;
         logLine(QStringLiteral("LayoutEngine: Captured OTHER-SPACE window - ") + entry.appName +
@@ -381,7 +393,9 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
                        windowIndex,
                        0,
                        minimized,
-                       std::nullopt});
+                       std::nullopt,
+                       std::nullopt},
+                      window);
             ++fallbackCount;
             logLine(QStringLiteral("LayoutEngine: AX fallback captured - ") + appName +
                     QStringLiteral(" '") + titleText(title) + QStringLiteral("' at (") +

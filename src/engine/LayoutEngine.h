@@ -89,6 +89,8 @@ private:
     // One run, from start to end; applyLayout queues these.
     QCoro::Task<> runLayout(Layout layout, bool launchApps, ApplySummary* summary);
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
+    // Puts the window on its saved desktop (a desktop that no longer exists is logged).
+    void moveToSavedDesktop(const WindowInfo& saved, WindowId window);
     QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window,
                                        QString* notPlacedReason = nullptr);
     // launchApp's work: whether the launcher started the application.

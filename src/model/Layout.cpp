@@ -34,7 +34,8 @@ bool operator==(const WindowInfo& a, const WindowInfo& b) {
     return a.id == b.id && a.appBundleId == b.appBundleId && a.appName == b.appName &&
            a.windowTitle == b.windowTitle && sameRect(a.frame, b.frame) &&
            a.displayId == b.displayId && a.windowIndex == b.windowIndex && a.zIndex == b.zIndex &&
-           a.isMinimized == b.isMinimized && a.isOtherSpace == b.isOtherSpace;
+           a.isMinimized == b.isMinimized && a.isOtherSpace == b.isOtherSpace &&
+           a.desktop == b.desktop;
 }
 
 bool operator==(const Layout& a, const Layout& b) {

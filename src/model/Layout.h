@@ -45,6 +45,9 @@ struct WindowInfo {
     qint64 zIndex = 0;
     bool isMinimized = false;
     std::optional<bool> isOtherSpace;
+    // The virtual desktop it was on, from 0; -1 (allDesktops) when it showed on every one.
+    // Unknown in layouts saved before desktops were recorded.
+    std::optional<qint64> desktop;
 
     friend bool operator==(const WindowInfo& a, const WindowInfo& b);
 };

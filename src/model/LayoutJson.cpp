@@ -59,6 +59,10 @@ WindowInfo readWindow(const JsonReader& r) {
     w.zIndex = r.required<qint64>("zIndex"_L1);
     w.isMinimized = r.required<bool>("isMinimized"_L1);
     w.isOtherSpace = r.optional<bool>("isOtherSpace"_L1);
+    // No desktop is numbered below -1 (every desktop): such a value is treated as unknown.
+    w.desktop = r.optional<qint64>("desktop"_L1);
+    if (w.desktop && *w.desktop < -1)
+        w.desktop.reset();
     return w;
 }
 
@@ -183,6 +187,10 @@ void writeWindow(JsonTextWriter& w, const WindowInfo& info) {
     if (info.isOtherSpace) {
         w.key("isOtherSpace"_L1);
         w.boolean(*info.isOtherSpace);
+    }
+    if (info.desktop) {
+        w.key("desktop"_L1);
+        w.integer(*info.desktop);
     }
     w.endObject();
 }

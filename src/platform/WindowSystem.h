@@ -56,8 +56,8 @@ template <typename T> struct WindowRead {
     bool ok() const { return error == 0 && value.has_value(); }
 };
 
-constexpr int WindowReadFailure = -25200;  // the window or application cannot be read
-constexpr int WindowReadNoValue = -25212;  // the attribute is not set
+constexpr int WindowReadFailure = -25200; // the window or application cannot be read
+constexpr int WindowReadNoValue = -25212; // the attribute is not set
 
 class WindowSystem {
 public:
@@ -88,6 +88,15 @@ public:
     // Brings the application forward, keeping the relative order of its windows.
     virtual void activateApplication(qint32 pid) = 0;
     virtual void unhideApplication(qint32 pid) = 0;
+
+    // Virtual desktops, numbered from 0; a window shown on every desktop is on allDesktops.
+    // A window system without them answers nothing and moves nothing.
+    static constexpr qint64 allDesktops = -1;
+    virtual WindowRead<qint64> windowDesktop(WindowId) { return {WindowReadNoValue, {}}; }
+    virtual std::optional<qint64> desktopCount() { return std::nullopt; }
+    // Puts the window on that desktop without showing the desktop (the user's current desktop
+    // stays as it is).
+    virtual void setWindowDesktop(WindowId, qint64) {}
 };
 
 } // namespace tavorin

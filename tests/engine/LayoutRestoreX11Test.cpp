@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -399,6 +400,100 @@ private Q_SLOTS:
             log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Saved' =========="));
         QVERIFY(s.desktop.harness.waitForGone(*closing));
         QCOMPARE(clientSize(s.desktop.harness, *fixed), fixedSize); // refused, not fought
+    }
+
+    // Windows on desktops 1, 2 and 4 and one on every desktop: each goes back to its desktop
+    // without the user's current desktop changing; with fewer desktops the missing one is
+    // logged and its window left where it is.
+    void windowsGoBackToTheirDesktops() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        XHarness& x = s.desktop.harness;
+        const auto wmctrl = [](const QStringList& arguments) {
+            return QProcess::execute(QStringLiteral("wmctrl"), arguments) == 0;
+        };
+        const auto rootCardinal = [&](const char* name) {
+            const auto values = x.cardinalsProperty(x.root(), name, XCB_ATOM_CARDINAL);
+            return values.empty() ? -2 : qint64(values.front());
+        };
+        const auto desktopOf = [&](xcb_window_t window) {
+            const auto values = x.cardinalsProperty(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+            return values.empty()                  ? -2
+                   : values.front() == 0xFFFFFFFFu ? -1
+                                                   : qint64(values.front());
+        };
+        const auto hex = [](xcb_window_t window) {
+            return QString::number(window, 16).prepend("0x");
+        };
+        QVERIFY(wmctrl({"-n", "4"}));
+        QVERIFY(waitUntil([&] { return rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 4; }));
+
+        const auto first = s.open(appAlpha, spec(appAlpha, "On one", QRect(60, 80, 400, 300)));
+        const auto second = s.open(appAlpha, spec(appAlpha, "On two", QRect(500, 80, 400, 300)));
+        const auto fourth = s.open(appBeta, spec(appBeta, "On four", QRect(60, 450, 400, 300)));
+        const auto everywhere =
+            s.open(appGamma, spec(appGamma, "Everywhere", QRect(500, 450, 400, 300)));
+        QVERIFY(first && second && fourth && everywhere);
+        QVERIFY(wmctrl({"-i", "-r", hex(*second), "-t", "1"}));
+        QVERIFY(wmctrl({"-i", "-r", hex(*fourth), "-t", "3"}));
+        s.desktop.windows().setWindowDesktop(*everywhere, WindowSystem::allDesktops);
+        const bool placed = waitUntil([&] {
+            return desktopOf(*second) == 1 && desktopOf(*fourth) == 3 &&
+                   desktopOf(*everywhere) == -1;
+        });
+        QVERIFY2(placed, qPrintable(QStringLiteral("desktops %1 %2 %3")
+                                        .arg(desktopOf(*second))
+                                        .arg(desktopOf(*fourth))
+                                        .arg(desktopOf(*everywhere))));
+        std::vector<Expected> expected;
+        for (xcb_window_t w : {*first, *second, *fourth, *everywhere})
+            expected.push_back({w, *s.frame(w), false});
+
+        const std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        std::map<QString, std::optional<qint64>> saved;
+        for (const WindowInfo& window : layout->windows)
+            saved[window.windowTitle.value_or(QString())] = window.desktop;
+        QCOMPARE(saved["On one"], std::optional<qint64>(0));
+        QCOMPARE(saved["On two"], std::optional<qint64>(1));
+        QCOMPARE(saved["On four"], std::optional<qint64>(3));
+        QCOMPARE(saved["Everywhere"], std::optional<qint64>(WindowSystem::allDesktops));
+
+        // Everything on other desktops, and moved.
+        QVERIFY(wmctrl({"-i", "-r", hex(*first), "-t", "2"}));
+        QVERIFY(wmctrl({"-i", "-r", hex(*second), "-t", "0"}));
+        QVERIFY(wmctrl({"-i", "-r", hex(*fourth), "-t", "1"}));
+        QVERIFY(wmctrl({"-i", "-r", hex(*everywhere), "-t", "2"}));
+        QCoro::waitFor(s.desktop.windows().setWindowFrame(*second, QRectF(200, 200, 400, 300)));
+        QVERIFY(waitUntil([&] {
+            return desktopOf(*first) == 2 && desktopOf(*second) == 0 && desktopOf(*fourth) == 1 &&
+                   desktopOf(*everywhere) == 2;
+        }));
+        QCOMPARE(rootCardinal("_NET_CURRENT_DESKTOP"), 0);
+
+        s.apply(*layout);
+        QVERIFY(waitUntil([&] {
+            return desktopOf(*first) == 0 && desktopOf(*second) == 1 && desktopOf(*fourth) == 3 &&
+                   desktopOf(*everywhere) == -1;
+        }));
+        // Openbox marks windows of hidden desktops iconic, so only their frames are compared.
+        for (const Expected& e : expected)
+            QVERIFY2(waitUntil([&] { return s.frame(e.window) == e.frame; }),
+                     qPrintable(hex(e.window)));
+        QCOMPARE(rootCardinal("_NET_CURRENT_DESKTOP"), 0);
+
+        // Two desktops left: the window of the fourth stays where the manager put it.
+        QVERIFY(wmctrl({"-n", "2"}));
+        QVERIFY(waitUntil([&] { return rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 2; }));
+        const qint64 fourthNow = desktopOf(*fourth);
+        LogCapture log;
+        s.apply(*layout);
+        QVERIFY2(log.contains("LayoutEngine: [Beta] 'On four' was on desktop 4, which no longer "
+                              "exists (2 desktops) - left on its desktop"),
+                 qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(desktopOf(*fourth), fourthNow);
+        QCOMPARE(desktopOf(*second), 1);
+        QCOMPARE(rootCardinal("_NET_CURRENT_DESKTOP"), 0);
     }
 
     // The window manager dies before the run: every request is sent, nothing moves, and the

@@ -18,7 +18,8 @@ namespace tavorin {
 namespace {
 
 constexpr uint32_t maxPropertyLongs = 1u << 16;
-constexpr quint32 allDesktops = 0xFFFFFFFF;
+// _NET_WM_DESKTOP of a window shown on every desktop.
+constexpr quint32 everyDesktopNumber = 0xFFFFFFFF;
 constexpr uint32_t sourcePager = 2; // EWMH source indication of pagers and similar tools
 
 xcb_get_property_cookie_t getProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom,
@@ -185,6 +186,8 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
         getProperty(c, root, atom(Atom::_NET_CLIENT_LIST), XCB_ATOM_WINDOW, maxPropertyLongs);
     auto desktopCookie =
         getProperty(c, root, atom(Atom::_NET_CURRENT_DESKTOP), XCB_ATOM_CARDINAL, 1);
+    auto desktopCountCookie =
+        getProperty(c, root, atom(Atom::_NET_NUMBER_OF_DESKTOPS), XCB_ATOM_CARDINAL, 1);
     auto showingCookie =
         getProperty(c, root, atom(Atom::_NET_SHOWING_DESKTOP), XCB_ATOM_CARDINAL, 1);
     auto activeCookie = getProperty(c, root, atom(Atom::_NET_ACTIVE_WINDOW), XCB_ATOM_WINDOW, 1);
@@ -195,6 +198,7 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
     auto stacking = connection_.collect(xcb_get_property_reply, stackingCookie);
     auto clients = connection_.collect(xcb_get_property_reply, clientsCookie);
     auto desktop = connection_.collect(xcb_get_property_reply, desktopCookie);
+    auto desktopCount = connection_.collect(xcb_get_property_reply, desktopCountCookie);
     auto showing = connection_.collect(xcb_get_property_reply, showingCookie);
     auto active = connection_.collect(xcb_get_property_reply, activeCookie);
     auto supported = connection_.collect(xcb_get_property_reply, supportedCookie);
@@ -208,6 +212,7 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
     for (uint32_t id : cardinals(supported))
         snapshot->supported.push_back(id);
     snapshot->currentDesktop = cardinal(desktop).value_or(0);
+    snapshot->desktopCount = cardinal(desktopCount);
     snapshot->showingDesktop = cardinal(showing).value_or(0) != 0;
     snapshot->activeWindow = cardinal(active).value_or(XCB_WINDOW_NONE);
     if (const X11Monitor* primary = primaryMonitor(monitors))
@@ -470,6 +475,12 @@ void X11WindowSystem::groupApplications(X11DesktopSnapshot& snapshot) {
     }
 }
 
+bool X11WindowSystem::onCurrentDesktop(const X11DesktopSnapshot& s,
+                                       const X11ClientWindow& window) const {
+    return !window.desktop || *window.desktop == everyDesktopNumber ||
+           *window.desktop == s.currentDesktop || hasState(window, Atom::_NET_WM_STATE_STICKY);
+}
+
 bool X11WindowSystem::hasState(const X11ClientWindow& window, Atom state) const {
     return std::find(window.states.begin(), window.states.end(), connection_.atom(state)) !=
            window.states.end();
@@ -515,11 +526,9 @@ std::optional<std::vector<WindowListEntry>> X11WindowSystem::windowList() {
         entry.layer = layerForWindowTypes(window->types, window->overrideRedirect, connection_);
         entry.windowNumber = static_cast<qint64>(window->id);
         entry.name = window->title;
-        const bool onCurrentDesktop = !window->desktop || *window->desktop == allDesktops ||
-                                      *window->desktop == s.currentDesktop ||
-                                      hasState(*window, Atom::_NET_WM_STATE_STICKY);
         entry.isOnscreen = window->mapState == XCB_MAP_STATE_VIEWABLE &&
-                           !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) && onCurrentDesktop;
+                           !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) &&
+                           onCurrentDesktop(s, *window);
         entry.alpha = window->opacity.value_or(1.0);
         entries.push_back(std::move(entry));
     }
@@ -723,7 +732,15 @@ void X11WindowSystem::raiseWindow(WindowId id) {
         return;
     const auto window = static_cast<xcb_window_t>(id);
     minimizeRequests_.erase(window);
-    activate(window);
+    // Activating a window on another desktop makes the manager switch to that desktop: such a
+    // window is only put on top of its own desktop.
+    const X11ClientWindow* described = snapshot_ ? snapshot_->window(window) : nullptr;
+    if (described && !onCurrentDesktop(*snapshot_, *described)) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_.xcb(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    } else {
+        activate(window);
+    }
     connection_.flush();
     invalidate();
 }
@@ -737,7 +754,8 @@ void X11WindowSystem::activateApplication(qint32 pid) {
     std::vector<xcb_window_t> raising; // bottom-most first
     for (xcb_window_t id : s.stacking) {
         const X11ClientWindow* window = s.window(id);
-        if (window && own.count(id) && !isMinimized(*window) && !minimizePending(*window))
+        if (window && own.count(id) && !isMinimized(*window) && !minimizePending(*window) &&
+            onCurrentDesktop(s, *window))
             raising.push_back(id);
     }
     if (raising.empty())
@@ -756,6 +774,32 @@ void X11WindowSystem::activateApplication(qint32 pid) {
         }
     }
     activate(raising.back());
+    connection_.flush();
+    invalidate();
+}
+
+WindowRead<qint64> X11WindowSystem::windowDesktop(WindowId id) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window)
+        return {WindowReadFailure, {}};
+    if (!window->desktop)
+        return {WindowReadNoValue, {}};
+    if (*window->desktop == everyDesktopNumber || hasState(*window, Atom::_NET_WM_STATE_STICKY))
+        return {0, WindowSystem::allDesktops};
+    return {0, qint64(*window->desktop)};
+}
+
+std::optional<qint64> X11WindowSystem::desktopCount() {
+    const std::optional<quint32> count = snapshot().desktopCount;
+    return count ? std::optional<qint64>(*count) : std::nullopt;
+}
+
+void X11WindowSystem::setWindowDesktop(WindowId id, qint64 desktop) {
+    const X11ClientWindow* window = readableWindow(id);
+    if (!window || desktop < WindowSystem::allDesktops || desktop >= qint64(everyDesktopNumber))
+        return;
+    const uint32_t target = desktop == WindowSystem::allDesktops ? everyDesktopNumber : uint32_t(desktop);
+    sendClientMessage(window->id, Atom::_NET_WM_DESKTOP, {target, sourcePager, 0, 0, 0});
     connection_.flush();
     invalidate();
 }

@@ -95,6 +95,7 @@ struct X11DesktopSnapshot {
     std::vector<X11Application> applications; // order of their first window in `clients`
     std::vector<xcb_atom_t> supported;
     quint32 currentDesktop = 0;
+    std::optional<quint32> desktopCount;
     bool showingDesktop = false;
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     QPoint primaryOrigin; // root coordinates of the primary monitor's top-left corner
@@ -123,6 +124,9 @@ public:
     void raiseWindow(WindowId window) override;
     void activateApplication(qint32 pid) override;
     void unhideApplication(qint32 pid) override;
+    WindowRead<qint64> windowDesktop(WindowId window) override;
+    std::optional<qint64> desktopCount() override;
+    void setWindowDesktop(WindowId window, qint64 desktop) override;
 
     // The current snapshot, built if there is none.
     const X11DesktopSnapshot& snapshot();
@@ -162,6 +166,8 @@ private:
     // Whether this process asked to minimise the window and the manager has not done so yet.
     bool minimizePending(const X11ClientWindow& window);
     bool hasState(const X11ClientWindow& window, Atom state) const;
+    // Shown on the desktop the user looks at: on it, on every desktop, or with no desktop.
+    bool onCurrentDesktop(const X11DesktopSnapshot& s, const X11ClientWindow& window) const;
     void sendClientMessage(xcb_window_t window, Atom type, std::array<uint32_t, 5> data);
     void activate(xcb_window_t window);
     void noteVanished(xcb_window_t window, const char* request);
