@@ -111,12 +111,20 @@ QString dbusSignature(const QMetaType& type) {
     return signature ? QString::fromLatin1(signature) : QStringLiteral("?");
 }
 
-QString methodList(const QMetaObject& object) {
-    QString text;
+// The methods an object exports on the bus: its own public slots.
+QList<QMetaMethod> busMethods(const QMetaObject& object) {
+    QList<QMetaMethod> methods;
     for (int i = object.methodOffset(); i < object.methodCount(); ++i) {
         const QMetaMethod method = object.method(i);
-        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Public)
-            continue;
+        if (method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Public)
+            methods << method;
+    }
+    return methods;
+}
+
+QString methodList(const QMetaObject& object) {
+    QString text;
+    for (const QMetaMethod& method : busMethods(object)) {
         QStringList parameters;
         for (int p = 0; p < method.parameterCount(); ++p)
             parameters << QStringLiteral("\\fI") +
@@ -211,6 +219,18 @@ interface \fBcom.brontel.Tavorin.Interface\fR:
 )";
 
 } // namespace
+
+QStringList undocumentedBusMethods() {
+    QStringList missing;
+    for (const QMetaObject* object :
+         {&DaemonService::staticMetaObject, &InterfaceService::staticMetaObject}) {
+        for (const QMetaMethod& method : busMethods(*object)) {
+            if (!methodDescriptions().contains(QString::fromLatin1(method.name())))
+                missing << QString::fromLatin1(method.name());
+        }
+    }
+    return missing;
+}
 
 QString manualPage() {
     DaemonService::registerTypes();

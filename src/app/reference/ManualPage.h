@@ -4,10 +4,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tavorin {
 
 // The whole page in roff (man macros).
 QString manualPage();
+
+// Methods of the session-bus objects the page has no description for; writing the page fails
+// while there are any, so a new method cannot go undocumented.
+QStringList undocumentedBusMethods();
 
 } // namespace tavorin

@@ -25,6 +25,14 @@ int writeReference(const QStringList& arguments, QTextStream& err) {
                "fish-completion FILE\n";
         return kExitUsage;
     }
+    if (arguments.at(0) == QLatin1String("manual-page")) {
+        if (const QStringList missing = undocumentedBusMethods(); !missing.isEmpty()) {
+            err << "tavorin " << referenceWriterCommand
+                << ": the manual page describes no D-Bus method "
+                << missing.join(QStringLiteral(", ")) << " (see reference/ManualPage.cpp)\n";
+            return kExitFailure;
+        }
+    }
     QSaveFile file(arguments.at(1));
     if (!file.open(QIODevice::WriteOnly) || file.write(writer->second().toUtf8()) < 0 ||
         !file.commit()) {
