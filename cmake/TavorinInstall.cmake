@@ -3,11 +3,11 @@
 # shell completions, which the built binary writes from its own command table.
 
 # Tavorin installs as a system package does, under /usr, unless a prefix is given. A build
-# folder configured before this default (GNUInstallDirs' folders already in its cache, the
-# prefix at CMake's /usr/local) moves to it once; a prefix chosen later stands.
+# folder configured before this default (its cache already written, the prefix at CMake's
+# /usr/local) moves to it once; a prefix given later stands.
 if(NOT DEFINED CACHE{TAVORIN_INSTALL_PREFIX_CHOSEN})
     if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT OR
-       (DEFINED CACHE{CMAKE_INSTALL_BINDIR} AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local"))
+       (EXISTS ${CMAKE_BINARY_DIR}/CMakeCache.txt AND CMAKE_INSTALL_PREFIX STREQUAL "/usr/local"))
         set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Install path prefix" FORCE)
     endif()
     set(TAVORIN_INSTALL_PREFIX_CHOSEN ON CACHE INTERNAL "The install prefix default was applied")
