@@ -322,7 +322,7 @@ def start(command, env, log_name):
     return process
 
 
-def private_desktop():
+def private_desktop(tray=True):
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
                              "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
@@ -342,8 +342,10 @@ def private_desktop():
     start(["openbox", "--sm-disable"], env, "openbox.log")
     wait_for(lambda: "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                         env).stdout, what="openbox")
-    start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
-           "24", "--SetDockType", "true", "--expand", "false"], env, "trayer.log")
+    if tray:
+        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+               "--height", "24", "--SetDockType", "true", "--expand", "false"], env,
+              "trayer.log")
     return env
 
 
@@ -383,6 +385,22 @@ def test_gio_launch():
                 open("/proc/%d/stat" % pid).read().split()[2] != "Z"], "tavorin still runs"
 
 
+def test_startup_notification():
+    """Started with startup notification on a desktop without a tray, where no window of it
+    maps, the tray application still tells the launcher it is up."""
+    env = private_desktop(tray=False)
+    log_path = os.path.join(WORK, "root-messages.log")
+    start(["xev", "-root", "-event", "property"], env, "root-messages.log")
+    # xev is listening once it reports a property set after it started.
+    wait_for(lambda: run(["xprop", "-root", "-f", "_TAVORIN_READY", "8s", "-set",
+                          "_TAVORIN_READY", "1"], env) and
+             "_TAVORIN_READY" in open(log_path, errors="replace").read(), what="xev")
+    start([TAVORIN], dict(env, DESKTOP_STARTUP_ID="tavorin-test_TIME0"), "startup.log")
+    wait_for(lambda: "_NET_STARTUP_INFO_BEGIN" in open(log_path, errors="replace").read(),
+             what="the startup-notification message")
+    wait_for(lambda: run([TAVORIN, "quit"], env).returncode == 0, what="tavorin quit")
+
+
 def stop_all():
     for process in reversed(PROCESSES):
         if process.poll() is None:
@@ -416,6 +434,7 @@ def main():
             check("fish completes the commands", test_fish_completion)
             check("systemd-analyze --user verify accepts the unit", test_user_unit)
             check("gio launch starts the tray application; Quit ends it", test_gio_launch)
+            check("without a tray, startup notification still ends", test_startup_notification)
             check("apt resolves the package on an empty system", test_apt_resolves)
             check("lintian finds no errors", test_lintian)
     finally:
