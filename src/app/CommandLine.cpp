@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/commands/Commands.h"
+#include "app/reference/ReferenceWriter.h"
 #include "support/Log.h"
 
 #include <QCommandLineParser>
@@ -78,14 +79,10 @@ int runCommandLine(const QStringList& arguments) {
     LogSink::instance().setEchoToStandardError(false);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Tavorin saves where your windows sit as named layouts and puts them back."));
+    parser.setApplicationDescription(applicationDescription());
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    parser.addOption(
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
-    parser.addVersionOption();
-    parser.addOption(
-        {QStringLiteral("verbose"), QStringLiteral("Write log lines to standard error.")});
+    for (const CommandOption& option : globalOptions())
+        parser.addOption(QCommandLineOption(option.names, option.description));
     if (!parser.parse(arguments)) {
         err << "tavorin: " << parser.errorText() << " (see 'tavorin --help')\n";
         return kExitUsage;
@@ -101,6 +98,8 @@ int runCommandLine(const QStringList& arguments) {
         out << overview(parser);
         return kExitSuccess;
     }
+    if (positional.first() == referenceWriterCommand)
+        return writeReference(positional.mid(1), err);
     const Command* command = findCommand(positional.first());
     if (!command) {
         err << "tavorin: unknown command '" << positional.first() << "' (see 'tavorin --help')\n";

@@ -156,7 +156,8 @@ int runTrayApplication() {
         if (!popup) {
             popup = std::make_unique<PopupWindow>(models);
             for (const QQmlError& error : popup->errors())
-                logLine(QStringLiteral("Tavorin: Interface error - ") + error.toString());
+                logLine(QStringLiteral("Tavorin: Interface error - ") + error.toString(),
+                        LogPriority::error);
             QObject::connect(popup.get(), &PopupWindow::shown, &models,
                              [&] { models.displays()->refresh(); });
         }

@@ -1,6 +1,7 @@
 // Entry point of the `tavorin` binary: the tray application without a command, the command
 // line with one. The application object is chosen here, once: the tray needs widgets.
 #include "app/CommandLine.h"
+#include "app/StartupNotification.h"
 #include "app/TrayApplication.h"
 #include "platform/x11/SandboxedApplication.h"
 
@@ -27,7 +28,11 @@ int main(int argc, char** argv) {
             QTextStream(stderr) << "tavorin: " << problem << '\n';
             return 1;
         }
+        const QByteArray startupId = tavorin::launcherStartupId();
         QApplication app(argc, argv);
+        // Tavorin is up once its application object is: the launcher may stop showing it as
+        // starting, whether or not a window of it ever maps.
+        tavorin::completeStartupNotification(startupId);
         nameApplication();
         QGuiApplication::setDesktopFileName(QStringLiteral("com.brontel.Tavorin"));
         return tavorin::runTrayApplication();

@@ -417,7 +417,8 @@ QCoro::Task<bool> LayoutEngine::startApp(QString bundleId) {
         logLine(prefix + QStringLiteral("Successfully launched ") + bundleId);
     else
         logLine(prefix + QStringLiteral("Failed to launch ") + bundleId + QStringLiteral(" - ") +
-                *error);
+                    *error,
+                LogPriority::warning);
     co_return !error;
 }
 

@@ -164,7 +164,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     const std::optional<std::vector<WindowListEntry>> list = ws.windowList();
     if (!list) {
         setLastError(QStringLiteral("Failed to get window list"));
-        logLine(QStringLiteral("LayoutEngine: Failed to get window list"));
+        logLine(QStringLiteral("LayoutEngine: Failed to get window list"), LogPriority::warning);
         return std::nullopt;
     }
     logLine(QStringLiteral("LayoutEngine: Found %1 total CGWindowList entries").arg(list->size()));

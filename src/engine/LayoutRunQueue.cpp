@@ -41,9 +41,11 @@ QCoro::Task<> LayoutRunQueue::drain() {
             co_await running_->run(running_->counts.get());
         } catch (const std::exception& error) {
             logLine(QStringLiteral("LayoutEngine: The run ended with an error - ") +
-                    QString::fromLocal8Bit(error.what()));
+                        QString::fromLocal8Bit(error.what()),
+                    LogPriority::error);
         } catch (...) {
-            logLine(QStringLiteral("LayoutEngine: The run ended with an error"));
+            logLine(QStringLiteral("LayoutEngine: The run ended with an error"),
+                    LogPriority::error);
         }
         if (!self)
             co_return;

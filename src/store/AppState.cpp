@@ -73,7 +73,8 @@ void AppState::loadLayouts() {
     case StoredList<Layout>::LoadOutcome::Unreadable:
         // An empty list saved now would replace the user's layouts for good: the stored value
         // stays until the list is changed, and a copy of it is kept in case it ever is.
-        logLine(QStringLiteral("AppState: Failed to load layouts - ") + list_.loadError());
+        logLine(QStringLiteral("AppState: Failed to load layouts - ") + list_.loadError(),
+                LogPriority::error);
         break;
     case StoredList<Layout>::LoadOutcome::Loaded:
         logLine(QStringLiteral("AppState: Loaded %1 layouts").arg(list_.items().size()));
@@ -257,11 +258,13 @@ bool AppState::saveLayouts() {
     case ListSave::Outcome::KeptUnreadable:
         lastSaveError_ = QStringLiteral("the stored list could not be read - ") + loadError();
         logLine(QStringLiteral("AppState: Not saving layouts - the stored list could not be "
-                               "read and is kept until the list is changed"));
+                               "read and is kept until the list is changed"),
+                LogPriority::error);
         return false;
     case ListSave::Outcome::Refused:
     case ListSave::Outcome::Failed:
-        logLine(QStringLiteral("AppState: Failed to save layouts - ") + saved.error);
+        logLine(QStringLiteral("AppState: Failed to save layouts - ") + saved.error,
+                LogPriority::error);
         // The changes are kept; they are stored once the holder lets go.
         if (saved.lockHeld)
             saveTimer_.start();

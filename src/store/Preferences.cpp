@@ -369,7 +369,8 @@ bool Preferences::setBoolean(const QString& key, bool value) {
 bool Preferences::setNumber(const QString& key, double value) {
     if (!std::isfinite(value)) {
         lastWriteError_ = QStringLiteral("%1 is not a finite number").arg(value);
-        logLine(QStringLiteral("Preferences: Failed to write '%1' - %2").arg(key, lastWriteError_));
+        logLine(QStringLiteral("Preferences: Failed to write '%1' - %2").arg(key, lastWriteError_),
+                LogPriority::error);
         return false;
     }
     return write(key, QJsonValue(value));
@@ -466,11 +467,13 @@ void Preferences::setAside(const QString& reason) const {
     if (::rename(nativePath(filePath_).constData(), nativePath(target).constData()) != 0) {
         logLine(QStringLiteral("Preferences: Could not parse %1 (%2) and could not move it aside - "
                                "%3; starting empty")
-                    .arg(filePath_, reason, errnoText(errno)));
+                    .arg(filePath_, reason, errnoText(errno)),
+                LogPriority::error);
         return;
     }
     logLine(QStringLiteral("Preferences: Could not parse %1 (%2); moved it to %3 and started empty")
-                .arg(filePath_, reason, target));
+                .arg(filePath_, reason, target),
+            LogPriority::warning);
     setAsideNotice_ = target;
 }
 

@@ -11,7 +11,7 @@ LogSink& LogSink::instance() {
     return sink;
 }
 
-void LogSink::write(const QString& text) {
+void LogSink::write(const QString& text, LogPriority priority) {
     // Lines carry names and titles from outside: one with a newline must not forge a second
     // line, nor an escape sequence reach the terminal or the journal.
     const QString line = escapedForLog(text);
@@ -25,10 +25,15 @@ void LogSink::write(const QString& text) {
             listeners.push_back(listener);
     }
     if (echo) {
-        // Under systemd standard error is the journal stream, so this one write reaches both.
-        const QByteArray bytes = line.toUtf8() + '\n';
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-        std::fflush(stderr);
+        const QByteArray bytes = line.toUtf8();
+        // Under systemd the entry carries its priority; a line the journal refuses still goes
+        // to the stream, which systemd reads as well.
+        if (!standardErrorIsJournal() || !sendToJournal(bytes, priority)) {
+            const QByteArray withNewline = bytes + '\n';
+            std::fwrite(withNewline.constData(), 1, static_cast<size_t>(withNewline.size()),
+                        stderr);
+            std::fflush(stderr);
+        }
     }
     for (const auto& listener : listeners)
         listener(line);
@@ -56,8 +61,8 @@ bool LogSink::echoesToStandardError() const {
     return echo_;
 }
 
-void logLine(const QString& line) {
-    LogSink::instance().write(line);
+void logLine(const QString& line, LogPriority priority) {
+    LogSink::instance().write(line, priority);
 }
 
 LogCapture::LogCapture() {

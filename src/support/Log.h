@@ -2,6 +2,8 @@
 // any listeners, such as tests that read the exact lines.
 #pragma once
 
+#include "support/JournalStream.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,8 @@ public:
 
     static LogSink& instance();
 
-    void write(const QString& text);
+    // The priority ranks the line in the journal; standard error and listeners get the line.
+    void write(const QString& text, LogPriority priority = LogPriority::info);
 
     int addListener(Listener listener);
     void removeListener(int token);
@@ -37,7 +40,7 @@ private:
 
 // Writes one log line as given, with its control characters, bidirectional controls and line
 // separators escaped (escapedForLog).
-void logLine(const QString& line);
+void logLine(const QString& line, LogPriority priority = LogPriority::info);
 
 // Calls `react` for every line written while it lives.
 class OnLogLine {

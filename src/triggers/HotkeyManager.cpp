@@ -75,7 +75,8 @@ std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) 
         return 0;
     }
     logLine(QStringLiteral("HotkeyManager: Failed to register hotkey for '") + layout.name +
-            QStringLiteral("' - status: ") + QString::number(registration.status));
+                QStringLiteral("' - status: ") + QString::number(registration.status),
+            LogPriority::warning);
     // A success without a handle holds nothing either.
     return registration.status != 0 ? registration.status : HotkeyService::invalidCombination;
 }

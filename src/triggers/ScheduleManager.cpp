@@ -61,7 +61,8 @@ void ScheduleManager::loadSchedules() {
     case StoredList<LayoutSchedule>::LoadOutcome::Unreadable:
         // Saving the empty list now would lose the user's schedules: the stored value stays
         // until the list is changed, and a copy of it is kept for after that.
-        logLine(QStringLiteral("ScheduleManager: Failed to load - ") + list_.loadError());
+        logLine(QStringLiteral("ScheduleManager: Failed to load - ") + list_.loadError(),
+                LogPriority::error);
         break;
     case StoredList<LayoutSchedule>::LoadOutcome::Loaded:
         logLine(QStringLiteral("ScheduleManager: Loaded %1 schedules").arg(schedules().size()));
@@ -85,7 +86,8 @@ bool ScheduleManager::saveSchedules() {
     if (saved.outcome == ListSave::Outcome::KeptUnreadable)
         return false;
     if (!saved.ok()) {
-        logLine(QStringLiteral("ScheduleManager: Failed to save - ") + saved.error);
+        logLine(QStringLiteral("ScheduleManager: Failed to save - ") + saved.error,
+                LogPriority::error);
         if (saved.lockHeld)
             saveTimer_.start(); // stored once the holder lets go
         return false;

@@ -129,6 +129,18 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(prefsPath())); // asking for help writes nothing
     }
 
+    void quitWithNothingRunningFails() {
+        // A runtime folder of its own, so no Tavorin of the user running the tests is ended.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());
+        env.remove(QStringLiteral("DISPLAY"));
+        const Run run = runTavorin({QStringLiteral("quit")}, env);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin quit: Tavorin is not running")),
+                 qPrintable(run.err));
+    }
+
     void layoutsListsNameWindowsAppsAndHotkey() {
         Layout work = makeLayout(QStringLiteral("Work"), {"Terminal", "Browser", "Terminal"});
         work.hotkey = QStringLiteral("⌘⇧1");

@@ -17,16 +17,7 @@
 namespace tavorin {
 
 QCoro::Task<int> runApplyCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("Put the windows of a saved layout back where they were, "
-                                         "launching applications that are not running."),
-                          QStringLiteral("NAME|ID"));
-    args.parser().addPositionalArgument(QStringLiteral("layout"),
-                                        QStringLiteral("The layout's name or id."));
-    args.parser().addOption(
-        {QStringLiteral("json"), QStringLiteral("Print a JSON object with id, name, placed, "
-                                                "alreadyCorrect, notFound, notPlaced and "
-                                                "notPlacedReasons.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 1))
         co_return *exit;
     const QString wanted = args.positional().front();

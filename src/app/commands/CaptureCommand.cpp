@@ -13,21 +13,7 @@
 namespace tavorin {
 
 QCoro::Task<int> runCaptureCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("Save the windows open now, where they are, as a new "
-                                         "layout named NAME."),
-                          QStringLiteral("NAME"));
-    args.parser().addPositionalArgument(QStringLiteral("NAME"),
-                                        QStringLiteral("The new layout's name."));
-    args.parser().addOption({QStringLiteral("icon"),
-                             QStringLiteral("The layout's symbol, one of: ") +
-                                 layoutIconNames().join(QStringLiteral(", ")) +
-                                 QStringLiteral(" (default: ") + layoutIconNames().first() +
-                                 QStringLiteral(")."),
-                             QStringLiteral("ICON"), layoutIconNames().first()});
-    args.parser().addOption({QStringLiteral("json"),
-                             QStringLiteral("Print the new layout's id, name, icon and number of "
-                                            "windows as a JSON object.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 1))
         co_return *exit;
     const QString name = args.positional().first();

@@ -1,5 +1,6 @@
 #include "app/commands/Command.h"
 
+#include "app/commands/Commands.h"
 #include "support/Log.h"
 #include "support/PrintableText.h"
 
@@ -40,14 +41,19 @@ int CommandContext::failUsage(const QString& problem) {
     return kExitUsage;
 }
 
-CommandArguments::CommandArguments(CommandContext& context, const QString& summary,
-                                   QString synopsis)
-    : context_(context), summary_(summary), synopsis_(std::move(synopsis)) {
+CommandArguments::CommandArguments(CommandContext& context) : context_(context) {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addOption(
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
-    parser_.addOption(
-        {QStringLiteral("verbose"), QStringLiteral("Write log lines to standard error.")});
+    QList<CommandOption> options = commonCommandOptions();
+    if (const Command* command = findCommand(context.commandName())) {
+        description_ = command->description;
+        synopsis_ = command->synopsis;
+        for (const CommandArgument& argument : command->arguments)
+            parser_.addPositionalArgument(argument.name, argument.description);
+        options += command->options;
+    }
+    for (const CommandOption& option : options)
+        parser_.addOption(QCommandLineOption(option.names, option.description, option.valueName,
+                                             option.defaultValue));
 }
 
 QString CommandArguments::helpText() const {
@@ -57,7 +63,7 @@ QString CommandArguments::helpText() const {
     QString usage = QStringLiteral("Usage: tavorin %1 [options]").arg(context_.commandName());
     if (!synopsis_.isEmpty())
         usage += u' ' + synopsis_;
-    return usage + QStringLiteral("\n") + summary_ + QStringLiteral("\n") + text;
+    return usage + QStringLiteral("\n") + description_ + QStringLiteral("\n") + text;
 }
 
 int CommandArguments::usageError(const QString& problem) {

@@ -51,20 +51,40 @@ private:
 
 using CommandRun = QCoro::Task<int> (*)(CommandContext& context);
 
-struct Command {
-    QString name;
-    QString summary; // one line, shown in `tavorin --help` and atop the command's own help
-    CommandRun run;
+struct CommandOption {
+    QStringList names; // one-letter names first, as QCommandLineOption takes them
+    QString description;
+    QString valueName; // empty for a switch
+    QString defaultValue;
+    QStringList values; // the values a shell offers to complete, when they are a fixed few
 };
 
-// A command's own parser with --help and --verbose already in place.
-//   CommandArguments args(context, QStringLiteral("FILE"));
-//   args.parser().addPositionalArgument(...);
-//   if (auto exit = args.parse()) co_return *exit;
+struct CommandArgument {
+    QString name;
+    QString description;
+};
+
+// One command as `tavorin --help`, its own help, the manual page and the shell completions
+// describe it.
+struct Command {
+    QString name;
+    QString summary; // one line, shown in `tavorin --help`
+    CommandRun run;
+    QString description{}; // atop the command's own help; indented lines are its forms
+    QString synopsis{};    // follows "tavorin <command> [options]" in the usage line
+    QList<CommandArgument> arguments{};
+    QList<CommandOption> options{}; // besides --help and --verbose
+    QList<QStringList> words{};     // by position, the fixed words it takes (such as `add`)
+    bool takesFiles = false;        // an argument names a file
+};
+
+// A command's own parser, with --help, --verbose and the command's arguments and options from
+// its entry in the table in place.
+//   CommandArguments args(context);
+//   if (auto exit = args.parse(1, 1)) co_return *exit;
 class CommandArguments {
 public:
-    // `synopsis` follows "tavorin <command> [options]" in the usage line.
-    CommandArguments(CommandContext& context, const QString& summary, QString synopsis = {});
+    explicit CommandArguments(CommandContext& context);
 
     QCommandLineParser& parser() { return parser_; }
 
@@ -80,7 +100,7 @@ private:
     int usageError(const QString& problem);
 
     CommandContext& context_;
-    QString summary_;
+    QString description_;
     QString synopsis_;
     QCommandLineParser parser_;
 };

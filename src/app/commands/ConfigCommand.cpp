@@ -32,16 +32,7 @@ QString valueText(const Preferences& prefs, const QString& key) {
 } // namespace
 
 QCoro::Task<int> runConfigCommand(CommandContext& context) {
-    CommandArguments args(
-        context,
-        QStringLiteral(
-            "Read or change the settings that have no control in the interface:\n"
-            "  auto-apply on|off              apply a recognised display profile's layout "
-            "automatically (default off)\n"
-            "  display-change-delay SECONDS   wait this long after the last display change "
-            "before looking at the displays (default 2)"),
-        QStringLiteral("get [KEY] | set KEY VALUE"));
-    args.parser().addOption({QStringLiteral("json"), QStringLiteral("With get: print JSON.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 3))
         co_return *exit;
     const QStringList positional = args.positional();

@@ -10,12 +10,7 @@
 namespace tavorin {
 
 QCoro::Task<int> runDaemonCommand(CommandContext& context) {
-    CommandArguments args(
-        context,
-        QStringLiteral("Run Tavorin's resident part in the foreground, without an interface: "
-                       "it recognises display profiles, applies their layouts, runs hotkeys and "
-                       "schedules, and owns the stores. Log lines go to standard error. SIGTERM "
-                       "or SIGINT stores everything and ends it."));
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
     LogSink::instance().setEchoToStandardError(true);

@@ -40,13 +40,7 @@ QJsonObject matchJson(const ProfileMatch& match) {
 } // namespace
 
 QCoro::Task<int> runDisplaysCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("Show the displays connected now (origins in points from "
-                                         "the primary display's lower-left corner, y up) and the "
-                                         "saved profile they match."));
-    args.parser().addOption(
-        {QStringLiteral("json"),
-         QStringLiteral("Print a JSON object with the fingerprint and the match (or null).")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
 

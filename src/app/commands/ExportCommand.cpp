@@ -5,13 +5,7 @@
 namespace tavorin {
 
 QCoro::Task<int> runExportCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("Write all saved layouts to FILE as one layouts document, "
-                                         "replacing FILE if it exists."),
-                          QStringLiteral("FILE"));
-    args.parser().addPositionalArgument(QStringLiteral("FILE"),
-                                        QStringLiteral("Where to write, for example "
-                                                       "Tavorin-Layouts.json."));
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 1))
         co_return *exit;
     StoreAccess& store = context.store();

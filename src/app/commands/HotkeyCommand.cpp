@@ -7,32 +7,8 @@
 
 namespace tavorin {
 
-namespace {
-
-QString keyNames() {
-    QStringList names;
-    for (const auto& [code, name] : keyCodeNames()) {
-        if (name.size() == 1 && !name.at(0).isLetterOrNumber())
-            continue; // the arrows are spelled left, right, up, down
-        names << name;
-    }
-    names.sort(Qt::CaseInsensitive);
-    return names.join(QStringLiteral(" ")) + QStringLiteral(" left right up down");
-}
-
-} // namespace
-
 QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
-    CommandArguments args(
-        context,
-        QStringLiteral("Set the key combination that applies a layout from anywhere, or clear "
-                       "it. LAYOUT is a layout's name or id. A COMBINATION is modifiers and one "
-                       "key joined by '+', such as super+shift+1 or ctrl+alt+F5.\nModifiers: "
-                       "super (also cmd, meta), shift, ctrl, alt (also option). Keys: ") +
-            keyNames() + QStringLiteral(".\nA running Tavorin takes the change at once."),
-        QStringLiteral("LAYOUT [COMBINATION]"));
-    args.parser().addOption(
-        {QStringLiteral("clear"), QStringLiteral("Remove the layout's combination.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 2))
         co_return *exit;
     const QStringList positional = args.positional();

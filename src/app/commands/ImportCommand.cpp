@@ -6,13 +6,7 @@
 namespace tavorin {
 
 QCoro::Task<int> runImportCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("Add the layouts of FILE, an exported layouts document, "
-                                         "after the saved ones. Layouts already saved are added "
-                                         "again as copies with new ids, not merged."),
-                          QStringLiteral("FILE"));
-    args.parser().addPositionalArgument(QStringLiteral("FILE"),
-                                        QStringLiteral("The layouts file to read."));
+    CommandArguments args(context);
     if (const auto exit = args.parse(1, 1))
         co_return *exit;
     StoreAccess& store = context.store();

@@ -27,11 +27,7 @@ QJsonObject layoutJson(const Layout& layout) {
 } // namespace
 
 QCoro::Task<int> runLayoutsCommand(CommandContext& context) {
-    CommandArguments args(context, QStringLiteral("List the saved layouts: name, number of "
-                                                  "windows, applications and hotkey."));
-    args.parser().addOption({QStringLiteral("json"),
-                             QStringLiteral("Print a JSON array of objects with id, name, icon, "
-                                            "windows, apps, hotkey (or null) and updatedAt.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
     StoreAccess& store = context.store();

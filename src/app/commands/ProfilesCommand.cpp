@@ -103,18 +103,7 @@ QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const
 } // namespace
 
 QCoro::Task<int> runProfilesCommand(CommandContext& context) {
-    CommandArguments args(
-        context,
-        QStringLiteral("List the saved display profiles, or save the displays connected now as "
-                       "one.\n  tavorin profiles save [NAME] [--layout LAYOUT]: NAME defaults to "
-                       "a name made from the displays (\"Desk Setup\", \"2 Displays\"); LAYOUT, a "
-                       "layout's name or id, is applied when the displays are seen again and "
-                       "automatic application is on ('tavorin config set auto-apply on')."),
-        QStringLiteral("[save [NAME] [--layout LAYOUT]]"));
-    args.parser().addOption({QStringLiteral("json"), QStringLiteral("Print JSON.")});
-    args.parser().addOption({QStringLiteral("layout"),
-                             QStringLiteral("With save: the layout for the new profile."),
-                             QStringLiteral("LAYOUT")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 2))
         co_return *exit;
     const QStringList positional = args.positional();

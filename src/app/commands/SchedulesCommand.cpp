@@ -191,23 +191,7 @@ int setFeature(CommandContext& context, bool on) {
 } // namespace
 
 QCoro::Task<int> runSchedulesCommand(CommandContext& context) {
-    CommandArguments args(
-        context,
-        QStringLiteral(
-            "List the schedules with their state, or change them.\n"
-            "  tavorin schedules                  list (state: active, on or off)\n"
-            "  tavorin schedules add NAME LAYOUT HH:MM-HH:MM DAYS\n"
-            "      LAYOUT is a layout's name or id; the window may cross midnight (22:00-06:00);\n"
-            "      DAYS is daily, weekdays, weekends, or days like mon,wed,fri or mon-thu\n"
-            "  tavorin schedules remove NAME|ID\n"
-            "  tavorin schedules on|off           switch all schedules on or off"),
-        QStringLiteral("[list | add NAME LAYOUT HH:MM-HH:MM DAYS | remove NAME|ID | on | off]"));
-    args.parser().addOption({QStringLiteral("json"),
-                             QStringLiteral("List as JSON: {enabled, schedules: [{id, name, "
-                                            "layoutId, layout, enabled, start, end, daysOfWeek, "
-                                            "days, state}]}.")});
-    args.parser().addOption(
-        {QStringLiteral("disabled"), QStringLiteral("Add the schedule switched off.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 5))
         co_return *exit;
     const QStringList positional = args.positional();

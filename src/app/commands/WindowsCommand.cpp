@@ -66,16 +66,7 @@ QJsonObject rowJson(const WindowRow& row) {
 } // namespace
 
 QCoro::Task<int> runWindowsCommand(CommandContext& context) {
-    CommandArguments args(context,
-                          QStringLiteral("List the live windows, front-most first, as capture "
-                                         "sees them: application id and name, title, outer "
-                                         "frame (x, y from the primary monitor's top-left "
-                                         "corner), desktop and minimised state."));
-    args.parser().addOption(
-        {QStringLiteral("json"),
-         QStringLiteral("Print a JSON array of objects with window, appId, appName, pid, title, "
-                        "frame [[x, y], [width, height]], desktop (a number, \"all\" or null), "
-                        "minimized, onScreen and layer.")});
+    CommandArguments args(context);
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
 

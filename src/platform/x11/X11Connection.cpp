@@ -230,7 +230,8 @@ void X11Connection::dispatch(bool readSocket) {
         if (notifier_)
             notifier_->setEnabled(false);
         logLine(QStringLiteral("X11Connection: Lost the connection to X display '%1'")
-                    .arg(displayName_));
+                    .arg(displayName_),
+                LogPriority::warning);
         Q_EMIT connectionLost();
     }
 }

@@ -165,7 +165,8 @@ qint32 X11HotkeyService::grab(const Grab& wanted) {
         return alreadyTaken;
     }
     logLine(QStringLiteral("X11HotkeyService: Grabbing a key failed with X error ") +
-            QString::number(firstError));
+                QString::number(firstError),
+            LogPriority::warning);
     return -firstError;
 }
 

@@ -1,0 +1,50 @@
+#include "app/commands/QuitCommand.h"
+
+#include "app/ResidentLock.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <signal.h>
+
+namespace tavorin {
+
+namespace {
+
+// How long the running Tavorin may take to store everything and let go of its lock.
+constexpr std::chrono::milliseconds quitTimeout{10000};
+constexpr std::chrono::milliseconds lockPollInterval{50};
+
+} // namespace
+
+QCoro::Task<int> runQuitCommand(CommandContext& context) {
+    CommandArguments args(context);
+    if (const auto exit = args.parse(0, 0))
+        co_return *exit;
+    // The lock is held exactly while its owner runs, so the pid it names is a live process.
+    const std::optional<ResidentOwner> owner = ResidentLock::currentOwner();
+    if (!owner)
+        co_return context.fail(QStringLiteral("Tavorin is not running"));
+    if (owner->pid <= 0)
+        co_return context.fail(QStringLiteral("cannot tell which process runs Tavorin"));
+    if (::kill(static_cast<pid_t>(owner->pid), SIGTERM) != 0)
+        co_return context.fail(QStringLiteral("cannot end process %1 - %2")
+                                   .arg(owner->pid)
+                                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    QElapsedTimer waited;
+    waited.start();
+    while (ResidentLock::currentOwner()) {
+        if (waited.elapsed() > quitTimeout.count())
+            co_return context.fail(
+                QStringLiteral("process %1 did not end within %2 seconds")
+                    .arg(owner->pid)
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(quitTimeout).count()));
+        co_await QCoro::sleepFor(lockPollInterval);
+    }
+    co_return kExitSuccess;
+}
+
+} // namespace tavorin
