@@ -34,8 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "\
 qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
 fonts-dejavu-core")
-# The session bus the command line and the tray talk over; xdg-open for the help page.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, xdg-utils")
+# The session bus the command line and the tray talk over; xdg-open for the help page;
+# the certificate authorities for an HTTPS update feed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, xdg-utils, ca-certificates")
 
 # The RFC 2822 form of an ISO date (YYYY-MM-DD), noon UTC, for the changelog: the release date
 # rather than the build's, so a package built twice is the same.

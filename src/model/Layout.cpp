@@ -3,6 +3,7 @@
 #include "support/Clock.h"
 
 #include <algorithm>
+#include <set>
 
 namespace tavorin {
 
@@ -68,6 +69,14 @@ std::vector<WindowInfo> Layout::includedWindows() const {
             included.push_back(window);
     }
     return included;
+}
+
+int Layout::desktopsSpanned() const {
+    std::set<qint64> desktops;
+    for (const WindowInfo& window : windows)
+        if (window.desktop && *window.desktop >= 0)
+            desktops.insert(*window.desktop);
+    return static_cast<int>(desktops.size());
 }
 
 QStringList Layout::appNames() const {

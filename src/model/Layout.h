@@ -74,6 +74,9 @@ struct Layout {
 
     // Distinct application names of all windows, NFC-normalised, in Unicode scalar order.
     QStringList appNames() const;
+    // How many virtual desktops its windows were on (a window on every desktop counts none);
+    // 0 when none of its windows recorded a desktop.
+    int desktopsSpanned() const;
 
     // Whether the displays saved with the layout are the ones connected now (`live`).
     bool matchesDisplays(const MonitorConfiguration& live) const;

@@ -94,6 +94,9 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
     case AppsRole:
         return applicationRows(layout);
     case SavedForRole:
+        // Layouts over several virtual desktops say so; one desktop is the ordinary case.
+        if (const int desktops = layout.desktopsSpanned(); desktops > 1)
+            return tr("%1 • %2 desktops").arg(layout.monitorConfig.description).arg(desktops);
         return layout.monitorConfig.description;
     case MatchesDisplaysRole:
         return layout.matchesDisplays(liveConfiguration_);

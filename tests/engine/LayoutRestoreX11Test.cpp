@@ -458,6 +458,7 @@ private Q_SLOTS:
         QCOMPARE(saved["On two"], std::optional<qint64>(1));
         QCOMPARE(saved["On four"], std::optional<qint64>(3));
         QCOMPARE(saved["Everywhere"], std::optional<qint64>(WindowSystem::allDesktops));
+        QCOMPARE(layout->desktopsSpanned(), 3);
 
         // Everything on other desktops, and moved.
         QVERIFY(wmctrl({"-i", "-r", hex(*first), "-t", "2"}));

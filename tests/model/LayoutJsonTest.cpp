@@ -31,7 +31,7 @@ const char* const baseDocument = R"([
   "windows": [{"id": "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", "appBundleId": "org.example.Editor",
                "appName": "Editor", "windowTitle": "notes.txt", "frame": [[10.5, -20], [800, 600]],
                "displayId": 1, "windowIndex": 0, "zIndex": 0, "isMinimized": false,
-               "isOtherSpace": true}],
+               "isOtherSpace": true, "desktop": 2}],
   "excludedAppBundleIds": ["org.example.Mail"]},
  {"id": "11111111-2222-3333-4444-555555555555", "name": "Bare", "icon": "circle",
   "createdAt": 0, "updatedAt": 1,
@@ -140,6 +140,7 @@ private Q_SLOTS:
         QCOMPARE(w.frame, QRectF(10.5, -20, 800, 600));
         QCOMPARE(w.windowTitle, std::optional<QString>(QStringLiteral("notes.txt")));
         QCOMPARE(w.isOtherSpace, std::optional<bool>(true));
+        QCOMPARE(w.desktop, std::optional<qint64>(2));
         QCOMPARE(*l.excludedAppBundleIds, QSet<QString>{QStringLiteral("org.example.Mail")});
         const Layout& bare = layouts[1];
         QVERIFY(!bare.hotkey && !bare.hotkeyModifiers && !bare.hotkeyKeyCode);
@@ -214,6 +215,9 @@ private Q_SLOTS:
         QTest::newRow("isMinimized a string")
             << documentWith("0/windows/0/isMinimized", "\"false\"")
             << windowPath + "key \"isMinimized\": expected a boolean, found a string";
+        QTest::newRow("desktop a string")
+            << documentWith("0/windows/0/desktop", "\"2\"")
+            << windowPath + "key \"desktop\": expected a signed 64-bit integer, found a string";
         QTest::newRow("isOtherSpace a number")
             << documentWith("0/windows/0/isOtherSpace", "1")
             << windowPath + "key \"isOtherSpace\": expected a boolean, found a number";

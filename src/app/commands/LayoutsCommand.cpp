@@ -18,6 +18,9 @@ QJsonObject layoutJson(const Layout& layout) {
         {QStringLiteral("icon"), layout.icon},
         {QStringLiteral("windows"), static_cast<qint64>(layout.windows.size())},
         {QStringLiteral("apps"), QJsonArray::fromStringList(layout.appNames())},
+        // Unknown (null) for layouts saved before desktops were recorded.
+        {QStringLiteral("desktops"),
+         layout.desktopsSpanned() > 0 ? QJsonValue(layout.desktopsSpanned()) : QJsonValue()},
         {QStringLiteral("hotkey"), layout.hotkey ? QJsonValue(*layout.hotkey) : QJsonValue()},
         {QStringLiteral("updatedAt"),
          layout.updatedAt.toDateTime().toUTC().toString(Qt::ISODateWithMs)},
