@@ -1,7 +1,7 @@
 // The popup's drawing figures, in-process with the software renderer: how long the first and
 // later openings take from the request to the drawn frame (50 layouts), and how long each
 // frame takes while a list of 200 layouts scrolls. Prints figures; asserts nothing.
-#include "UiFixture.h"
+#include "InterfaceBench.h"
 
 #include "ui/PopupWindow.h"
 
@@ -17,42 +17,6 @@
 
 using namespace tavorin;
 using namespace tavorin::test;
-
-namespace {
-
-std::vector<Layout> manyLayouts(int count) {
-    std::vector<Layout> layouts;
-    const std::vector<Layout> base = threeLayouts();
-    for (int i = 0; i < count; ++i) {
-        Layout layout = base[size_t(i % 3)];
-        layout.id = QUuid::createUuid();
-        layout.name = QStringLiteral("%1 %2").arg(layout.name).arg(i + 1);
-        layouts.push_back(std::move(layout));
-    }
-    return layouts;
-}
-
-// Milliseconds from `change` to the next frame drawn.
-double timeToFrame(QQuickWindow& window, const std::function<void()>& change) {
-    bool swapped = false;
-    const auto connection =
-        QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    QElapsedTimer timer;
-    timer.start();
-    change();
-    window.requestUpdate();
-    while (!swapped && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(connection);
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

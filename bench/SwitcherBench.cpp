@@ -2,7 +2,7 @@
 // toggle to the panel's first drawn frame with the search field focused (first showing, which
 // compiles the panel, and later ones), and for 500 layouts what each keystroke costs: the
 // filtering alone and the keystroke to the drawn frame. Prints figures; asserts nothing.
-#include "UiFixture.h"
+#include "InterfaceBench.h"
 
 #include "ui/LayoutListModel.h"
 #include "ui/QuickSwitcherFilter.h"
@@ -24,23 +24,6 @@ using namespace tavorin::test;
 
 namespace {
 
-std::vector<Layout> manyLayouts(int count) {
-    std::vector<Layout> layouts;
-    const std::vector<Layout> base = threeLayouts();
-    for (int i = 0; i < count; ++i) {
-        Layout layout = base[size_t(i % 3)];
-        layout.id = QUuid::createUuid();
-        layout.name = QStringLiteral("%1 %2").arg(layout.name).arg(i + 1);
-        layouts.push_back(std::move(layout));
-    }
-    return layouts;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double worst(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }
@@ -59,21 +42,6 @@ double showToFocusedFrame(QuickSwitcherManager& switcher) {
         if (swapped && focused && focused->inherits("QQuickTextField"))
             break;
     }
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Milliseconds from a change to the next frame drawn.
-double timeToFrame(QQuickWindow& window, const std::function<void()>& change) {
-    bool swapped = false;
-    const auto connection =
-        QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    QElapsedTimer timer;
-    timer.start();
-    change();
-    window.requestUpdate();
-    while (!swapped && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QObject::disconnect(connection);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 

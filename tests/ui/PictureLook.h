@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTest>
 
 namespace tavorin::test {
 
@@ -70,6 +71,12 @@ inline bool pinPictureLook() {
 inline ScreenshotResult compareWindowWithReference(QQuickWindow& window, const QString& name) {
     QCoreApplication::processEvents();
     return compareWithReference(window.grabWindow(), name);
+}
+
+// Fails the running test when the window does not match its reference picture.
+inline void compareGrab(QQuickWindow& window, const QString& name) {
+    const ScreenshotResult result = compareWindowWithReference(window, name);
+    QVERIFY2(result.matches, qPrintable(result.detail));
 }
 
 } // namespace tavorin::test

@@ -26,11 +26,6 @@ using namespace tavorin::test;
 class PopupViewTest : public QObject {
     Q_OBJECT
 
-    void compareGrab(QQuickWindow& window, const QString& name) {
-        const ScreenshotResult result = compareWindowWithReference(window, name);
-        QVERIFY2(result.matches, qPrintable(result.detail));
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY(pinPictureLook()); }
 

@@ -54,11 +54,6 @@ struct ShownSwitcher {
 class QuickSwitcherTest : public QObject {
     Q_OBJECT
 
-    void compareGrab(QQuickWindow& window, const QString& name) {
-        const ScreenshotResult result = compareWindowWithReference(window, name);
-        QVERIFY2(result.matches, qPrintable(result.detail));
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY(pinPictureLook()); }
 

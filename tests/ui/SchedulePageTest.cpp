@@ -137,11 +137,6 @@ class SchedulePageTest : public QObject {
             QTest::keyClick(&window, c.toLatin1());
     }
 
-    void compareGrab(QQuickWindow& window, const QString& name) {
-        const ScreenshotResult result = compareWindowWithReference(window, name);
-        QVERIFY2(result.matches, qPrintable(result.detail));
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY(pinPictureLook()); }
 

@@ -70,11 +70,6 @@ class SettingsPageTest : public QObject {
         return configHome_.filePath(QStringLiteral("autostart/tavorin.desktop"));
     }
 
-    void compareGrab(QQuickWindow& window, const QString& name) {
-        const ScreenshotResult result = compareWindowWithReference(window, name);
-        QVERIFY2(result.matches, qPrintable(result.detail));
-    }
-
     // Opens the settings page from the footer and waits until it has replaced the layouts page.
     static bool openSettings(ShownPopup& popup) {
         return pressButton(popup.window, QStringLiteral("Settings")) && QTest::qWaitFor([&] {
