@@ -121,6 +121,12 @@ def main():
     if os.geteuid() != 0 or not shutil.which("unshare"):
         print("needs root and unshare for a journal socket of its own: skipped")
         return SKIP
+    # Root in a container may still be refused a mount namespace of its own.
+    probe = subprocess.run(["unshare", "--mount", "--propagation", "private", "true"],
+                           capture_output=True, text=True)
+    if probe.returncode != 0:
+        print("no mount namespace may be made here (%s): skipped" % probe.stderr.strip())
+        return SKIP
     return subprocess.run(["unshare", "--mount", "--propagation", "private", sys.executable,
                            os.path.abspath(__file__), tavorin, "--inside"]).returncode
 
