@@ -1,6 +1,7 @@
 // The scheduling page's models over a resident Tavorin with schedules on a manual clock: the
 // list follows the manager and the store row by row, the ACTIVE mark follows the manager's
 // check, and the add form's rules decide what can be added.
+#include "ScheduleFixtures.h"
 #include "UiFixture.h"
 
 #include "model/ScheduleJson.h"
@@ -17,28 +18,6 @@ using namespace tavorin;
 using namespace tavorin::test;
 
 namespace {
-
-const std::vector<bool> weekdays{true, true, true, true, true, false, false};
-const std::vector<bool> weekends{false, false, false, false, false, true, true};
-const std::vector<bool> everyDay(7, true);
-const std::vector<bool> noDays(7, false);
-
-// 2026-06-01 is a Monday. Local time, as the schedules read it.
-QDateTime mondayAt(int hour, int minute) {
-    return QDateTime(QDate(2026, 6, 1), QTime(hour, minute));
-}
-
-LayoutSchedule makeSchedule(const QString& name, const QUuid& layoutId, int startHour, int endHour,
-                            std::vector<bool> days = weekdays) {
-    LayoutSchedule s;
-    s.id = QUuid::createUuid();
-    s.layoutId = layoutId;
-    s.name = name;
-    s.startHour = startHour;
-    s.endHour = endHour;
-    s.daysOfWeek = std::move(days);
-    return s;
-}
 
 QStringList rowNames(const ScheduleListModel& list) {
     QStringList names;

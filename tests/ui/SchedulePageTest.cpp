@@ -3,6 +3,7 @@
 // its two states that matter are compared with their reference pictures.
 #include "AccessibleTree.h"
 #include "PictureLook.h"
+#include "ScheduleFixtures.h"
 #include "ScreenshotCompare.h"
 #include "UiFixture.h"
 
@@ -16,26 +17,7 @@ using namespace tavorin::test;
 
 namespace {
 
-const std::vector<bool> weekdays{true, true, true, true, true, false, false};
-const std::vector<bool> everyDay(7, true);
 const QStringList weekdayNames{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday"};
-
-// 2026-06-01 is a Monday. Local time, as the schedules read it.
-QDateTime mondayAt(int hour, int minute) {
-    return QDateTime(QDate(2026, 6, 1), QTime(hour, minute));
-}
-
-LayoutSchedule makeSchedule(const QString& name, const QUuid& layoutId, int startHour, int endHour,
-                            std::vector<bool> days = weekdays) {
-    LayoutSchedule s;
-    s.id = QUuid::createUuid();
-    s.layoutId = layoutId;
-    s.name = name;
-    s.startHour = startHour;
-    s.endHour = endHour;
-    s.daysOfWeek = std::move(days);
-    return s;
-}
 
 // The first showing control of any role with that name, or null.
 QAccessibleInterface* named(QWindow& window, const QString& name) {
