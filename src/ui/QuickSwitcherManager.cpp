@@ -81,6 +81,10 @@ QuickSwitcherManager::~QuickSwitcherManager() {
     }
 }
 
+bool QuickSwitcherManager::isVisible() const {
+    return !current_.panel.isNull();
+}
+
 QQuickView* QuickSwitcherManager::panel() const {
     return current_.panel;
 }
@@ -112,6 +116,7 @@ void QuickSwitcherManager::prepare() {
 }
 
 void QuickSwitcherManager::show() {
+    const bool wasVisible = isVisible();
     drop(current_);
     prepare();
     current_ = std::exchange(next_, {});
@@ -132,12 +137,15 @@ void QuickSwitcherManager::show() {
     panel->show();
     panel->raise();
     panel->requestActivate();
-    setVisible(true);
+    if (!wasVisible)
+        Q_EMIT isVisibleChanged();
 }
 
 void QuickSwitcherManager::hide() {
+    const bool wasVisible = isVisible();
     drop(current_);
-    setVisible(false);
+    if (wasVisible)
+        Q_EMIT isVisibleChanged();
     // The next panel is made while nobody waits for it.
     QTimer::singleShot(prepareDelayMs, this, &QuickSwitcherManager::prepare);
 }
@@ -161,13 +169,6 @@ void QuickSwitcherManager::toggle() {
         hide();
     else
         show();
-}
-
-void QuickSwitcherManager::setVisible(bool visible) {
-    if (visible == isVisible_)
-        return;
-    isVisible_ = visible;
-    Q_EMIT isVisibleChanged();
 }
 
 } // namespace tavorin

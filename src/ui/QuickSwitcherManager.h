@@ -32,7 +32,7 @@ public:
     explicit QuickSwitcherManager(UiModels& models, QObject* parent = nullptr);
     ~QuickSwitcherManager() override;
 
-    bool isVisible() const { return isVisible_; }
+    bool isVisible() const;
     // The panel shown now, or null.
     QQuickView* panel() const;
     QuickSwitcherViewState* viewState() const;
@@ -54,14 +54,12 @@ private:
         QPointer<QuickSwitcherViewState> state;
     };
     void drop(Built& built);
-    void setVisible(bool visible);
 
     UiModels& models_;
     // One engine for every panel, so the panel's QML is compiled once.
     std::unique_ptr<QQmlEngine> engine_;
     Built current_;
     Built next_;
-    bool isVisible_ = false;
 };
 
 // Where the panel goes on a screen: centred horizontally, its lower edge 50 points above the

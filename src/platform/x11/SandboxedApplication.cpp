@@ -24,17 +24,14 @@ QByteArray readSmallFile(const QString& path) {
     return file.read(readLimit);
 }
 
-// Only what could be an installed entry's id is taken from these files: a process may write
-// anything into its own sandbox.
-bool plausibleId(const QString& id) {
-    return isValidDesktopFileId(id);
-}
-
 struct KeyFileDeleter {
     void operator()(GKeyFile* file) const { g_key_file_free(file); }
 };
 
 } // namespace
+
+// Only what could be an installed entry's id is taken from these files (isValidDesktopFileId):
+// a process may write anything into its own sandbox.
 
 std::optional<QString> flatpakIdFromInfo(const QByteArray& flatpakInfo) {
     std::unique_ptr<GKeyFile, KeyFileDeleter> file(g_key_file_new());
@@ -47,7 +44,7 @@ std::optional<QString> flatpakIdFromInfo(const QByteArray& flatpakInfo) {
         return std::nullopt;
     const QString id = QString::fromUtf8(name);
     g_free(name);
-    return plausibleId(id) ? std::optional<QString>(id) : std::nullopt;
+    return isValidDesktopFileId(id) ? std::optional<QString>(id) : std::nullopt;
 }
 
 std::optional<QString> sandboxedIdFromCgroup(const QByteArray& cgroup) {
@@ -67,12 +64,12 @@ std::optional<QString> sandboxedIdFromCgroup(const QByteArray& cgroup) {
         const QString path = QString::fromUtf8(line.mid(pathStart + 1));
         if (const auto match = flatpak.match(path); match.hasMatch()) {
             const QString id = match.captured(1);
-            if (plausibleId(id))
+            if (isValidDesktopFileId(id))
                 return id;
         }
         if (const auto match = snap.match(path); match.hasMatch()) {
             const QString id = match.captured(1) + QLatin1Char('_') + match.captured(2);
-            if (plausibleId(id))
+            if (isValidDesktopFileId(id))
                 return id;
         }
     }
