@@ -12,7 +12,7 @@
 #include "platform/X11Fixture.h"
 
 #include "engine/LayoutEngine.h"
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -119,7 +119,7 @@ struct Session {
     }
 
     X11Desktop desktop;
-    X11AppLauncher launcher;
+    DesktopAppLauncher launcher;
     ManualClock clock{QDateTime::currentDateTimeUtc()};
     std::unique_ptr<LayoutEngine> engine;
     std::map<QString, TestClient*> clients;

@@ -6,7 +6,7 @@
 #include "app/WakeUps.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/dbus/SessionWakeWatch.h"
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 #include "platform/x11/X11DisplayEvents.h"
 #include "platform/x11/X11DisplayKeeper.h"
 #include "platform/x11/X11Platform.h"
@@ -50,7 +50,7 @@ QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& e
     x11_ = makeX11Platform(&error);
     if (!x11_)
         return QStringLiteral("cannot open the display - ") + error;
-    launcher_ = std::make_unique<X11AppLauncher>();
+    launcher_ = std::make_unique<DesktopAppLauncher>();
     x11_->setLauncher(launcher_.get());
     preferences_ = std::make_unique<Preferences>(Preferences::defaultFilePath());
     preferences_->setLockWaitMs(0); // never stall the event loop; saves retry later

@@ -20,7 +20,7 @@ class DaemonTriggers;
 class DbusNotifier;
 class Preferences;
 class SessionWakeWatch;
-class X11AppLauncher;
+class DesktopAppLauncher;
 class X11DisplayEvents;
 class X11DisplayKeeper;
 class X11Platform;
@@ -53,7 +53,7 @@ public:
 private:
     QDBusConnection bus_;
     std::unique_ptr<X11Platform> x11_;
-    std::unique_ptr<X11AppLauncher> launcher_;
+    std::unique_ptr<DesktopAppLauncher> launcher_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<X11DisplayEvents> displayEvents_;
     std::unique_ptr<X11DisplayKeeper> displayKeeper_;

@@ -3,7 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/StartupNotification.h"
 #include "app/TrayApplication.h"
-#include "platform/x11/SandboxedApplication.h"
+#include "platform/xdg/SandboxedApplication.h"
 
 #include <QApplication>
 #include <QCoreApplication>

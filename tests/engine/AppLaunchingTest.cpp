@@ -2,7 +2,7 @@
 // id that is really a path, a command line or shell syntax starts nothing at all.
 #include "engine/LayoutEngine.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
     }
 
     void findsOnlyInstalledEntries() {
-        X11AppLauncher launcher;
+        DesktopAppLauncher launcher;
         QCOMPARE(
             launcher.applicationLocation("org.example.Recorder"),
             std::optional<QString>(data_.filePath("applications/org.example.Recorder.desktop")));
@@ -94,7 +94,7 @@ private Q_SLOTS:
     }
 
     void launchesWithStartupNotification() {
-        X11AppLauncher launcher;
+        DesktopAppLauncher launcher;
         const auto location = launcher.applicationLocation("org.example.Recorder");
         QVERIFY(location);
         const std::optional<QString> error = QCoro::waitFor(launcher.launch(*location));
@@ -115,7 +115,7 @@ private Q_SLOTS:
     }
     void refusesToLaunchAnythingButAnEntry() {
         QFETCH(QString, location);
-        X11AppLauncher launcher;
+        DesktopAppLauncher launcher;
         QVERIFY(QCoro::waitFor(launcher.launch(location)).has_value());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(marker_));
@@ -133,7 +133,7 @@ private Q_SLOTS:
     void hostileIdsInALayoutLaunchNothing() {
         QFETCH(QString, id);
         SimDesktop desktop;
-        X11AppLauncher launcher;
+        DesktopAppLauncher launcher;
         ManualClock clock(QDateTime::currentDateTimeUtc());
         LayoutEngine engine(Platform{&desktop, &launcher, &desktop, &desktop}, nullptr, clock);
         engine.setWaitScale(0.001);

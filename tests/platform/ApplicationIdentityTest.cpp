@@ -1,5 +1,5 @@
 // Which desktop entry a window's hints lead to, in the order desktop shells look.
-#include "platform/x11/ApplicationIdentity.h"
+#include "platform/xdg/ApplicationIdentity.h"
 
 #include <QTest>
 

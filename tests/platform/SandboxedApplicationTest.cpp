@@ -1,9 +1,9 @@
 // Flatpak and Snap applications: their ids read from /proc-style folders as the sandboxes
 // leave them, preferred over the window's class, and their entries launched from the export
 // folders a session may not list.
-#include "platform/x11/SandboxedApplication.h"
-#include "platform/x11/ApplicationIdentity.h"
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/SandboxedApplication.h"
+#include "platform/xdg/ApplicationIdentity.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -175,7 +175,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_DIRS", scratch.filePath("system").toUtf8());
 
         addSandboxExportsToDataDirs();
-        X11AppLauncher launcher;
+        DesktopAppLauncher launcher;
         const std::optional<QString> location =
             launcher.applicationLocation("org.example.Sandboxed");
         QVERIFY2(location, qgetenv("XDG_DATA_DIRS").constData());

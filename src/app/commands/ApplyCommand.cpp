@@ -4,7 +4,7 @@
 #include "app/commands/LayoutArgument.h"
 #include "app/commands/TextOutput.h"
 #include "engine/LayoutEngine.h"
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 #include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
@@ -34,7 +34,7 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
     const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
     if (!x11)
         co_return context.fail(QStringLiteral("cannot reach the desktop: %1").arg(error));
-    X11AppLauncher launcher;
+    DesktopAppLauncher launcher;
     x11->setLauncher(&launcher);
     auto* local = dynamic_cast<LocalStoreAccess*>(&store);
     LayoutEngine engine(x11->platform(), local ? &local->appState() : nullptr,

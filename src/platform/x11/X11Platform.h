@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/xdg/DesktopEntryIndex.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11HotkeyService.h"
 #include "platform/x11/X11ScreenSource.h"

@@ -1,7 +1,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "platform/FrameClamp.h"
-#include "platform/x11/SandboxedApplication.h"
+#include "platform/xdg/SandboxedApplication.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11WindowChangeWatch.h"
 #include "support/Log.h"

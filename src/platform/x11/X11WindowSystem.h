@@ -20,7 +20,7 @@
 #pragma once
 
 #include "platform/WindowSystem.h"
-#include "platform/x11/ApplicationIdentity.h"
+#include "platform/xdg/ApplicationIdentity.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QDeadlineTimer>

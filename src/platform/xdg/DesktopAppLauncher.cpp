@@ -1,4 +1,4 @@
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 
 #include <QFileInfo>
 
@@ -74,7 +74,7 @@ bool isValidDesktopFileId(const QString& id) {
     return true;
 }
 
-std::optional<QString> X11AppLauncher::applicationLocation(const QString& bundleId) {
+std::optional<QString> DesktopAppLauncher::applicationLocation(const QString& bundleId) {
     if (!isValidDesktopFileId(bundleId))
         return std::nullopt;
     const QByteArray desktopId = (bundleId + QStringLiteral(".desktop")).toUtf8();
@@ -87,7 +87,7 @@ std::optional<QString> X11AppLauncher::applicationLocation(const QString& bundle
     return QString::fromUtf8(filename);
 }
 
-QCoro::Task<std::optional<QString>> X11AppLauncher::launch(const QString& location) {
+QCoro::Task<std::optional<QString>> DesktopAppLauncher::launch(const QString& location) {
     const QFileInfo entry(location);
     if (!entry.isAbsolute() || entry.suffix() != QStringLiteral("desktop") || !entry.isFile())
         co_return QStringLiteral("not an installed desktop entry: ") + location;

@@ -1,4 +1,4 @@
-// Launches installed applications by their desktop-file id through GIO.
+// Launches installed applications by their desktop-file id through GIO, on any desktop.
 #pragma once
 
 #include "platform/AppLauncher.h"
@@ -10,7 +10,7 @@ namespace tavorin {
 // is refused before GIO ever sees it.
 bool isValidDesktopFileId(const QString& id);
 
-class X11AppLauncher final : public AppLauncher {
+class DesktopAppLauncher final : public AppLauncher {
 public:
     // The full path of the desktop entry `<bundleId>.desktop` found in the XDG application
     // folders, or nothing.

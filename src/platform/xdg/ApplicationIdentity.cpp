@@ -1,4 +1,4 @@
-#include "platform/x11/ApplicationIdentity.h"
+#include "platform/xdg/ApplicationIdentity.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "platform/x11/SandboxedApplication.h"
+#include "platform/xdg/SandboxedApplication.h"
 
-#include "platform/x11/X11AppLauncher.h"
+#include "platform/xdg/DesktopAppLauncher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/xdg/DesktopEntryIndex.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Which application a window belongs to: its desktop-file id, found as desktop shells find it.
 #pragma once
 
-#include "platform/x11/DesktopEntryIndex.h"
+#include "platform/xdg/DesktopEntryIndex.h"
 
 #include <QHash>
 #include <QString>
