@@ -137,6 +137,10 @@ def main():
         access.press("Settings")
         switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Launch at Login"),
                           30, "the Launch at Login switch")
+        # The page says which desktop Tavorin works with and where the hotkeys are bound.
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LABEL, "X11 desktop. Layout hotkeys are "
+                                     "grabbed from the X server while Tavorin runs."),
+                 30, "the line on the desktop")
         entry = os.path.join(env["XDG_CONFIG_HOME"], "autostart", "tavorin.desktop")
         for turned_on in (True, False):
             action = switch.queryAction()
