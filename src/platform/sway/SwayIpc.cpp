@@ -60,31 +60,41 @@ bool SwayIpc::open(QString* error, int timeoutMs) {
         close();
         return false;
     }
-    const QByteArray kinds = R"(["window","workspace","output","binding","shutdown"])";
-    events_->write(encodeSwayMessage(quint32(SwayRequest::Subscribe), kinds));
-    // The subscription's reply comes before any event.
-    QDeadlineTimer deadline(timeoutMs);
-    std::optional<SwayFrame> reply;
-    while (!(reply = eventReader_.next())) {
-        if (eventReader_.corrupt() || deadline.hasExpired() ||
-            !events_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break;
-        eventReader_.append(events_->readAll());
-    }
-    const std::optional<QJsonDocument> answer = reply ? parseJson(reply->payload) : std::nullopt;
-    if (!reply || reply->type != quint32(SwayRequest::Subscribe) || !answer ||
-        !answer->object().value(QLatin1String("success")).toBool()) {
+    if (!subscribe(R"(["window","workspace","binding","shutdown"])", timeoutMs)) {
         if (error)
             *error = QStringLiteral("the compositor refused the event subscription");
         close();
         return false;
     }
+    // i3 and later sways report output changes; sway 1.7 refuses the subscription, and its
+    // workspace events are what tells of a changed output there.
+    outputEvents_ = subscribe(R"(["output"])", timeoutMs);
     subscribed_ = true;
     connect(events_.get(), &QLocalSocket::readyRead, this, &SwayIpc::readEvents);
     connect(events_.get(), &QLocalSocket::disconnected, this, &SwayIpc::lose);
     // Events that came with the reply.
     readEvents();
     return true;
+}
+
+bool SwayIpc::subscribe(const QByteArray& kinds, int timeoutMs) {
+    events_->write(encodeSwayMessage(quint32(SwayRequest::Subscribe), kinds));
+    events_->waitForBytesWritten(timeoutMs);
+    // Events sent before the reply reach nobody yet: no signal is connected before open()
+    // returns.
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        while (std::optional<SwayFrame> frame = eventReader_.next()) {
+            if (frame->type != quint32(SwayRequest::Subscribe))
+                continue;
+            const std::optional<QJsonDocument> answer = parseJson(frame->payload);
+            return answer && answer->object().value(QLatin1String("success")).toBool(false);
+        }
+        if (eventReader_.corrupt() || deadline.hasExpired() ||
+            !events_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            return false;
+        eventReader_.append(events_->readAll());
+    }
 }
 
 bool SwayIpc::isOpen() const {

@@ -54,9 +54,12 @@ public:
     ~SwayIpc() override;
 
     // Opens the request and the event connection and subscribes to window, workspace,
-    // output, binding and shutdown events. False (with `error`) when either fails.
+    // binding and shutdown events, and to output events where the compositor has them. False (with
+    // `error`) when either fails.
     bool open(QString* error = nullptr, int timeoutMs = defaultTimeoutMs);
     bool isOpen() const;
+    // Whether the compositor sends output events (sway 1.7 does not).
+    bool hasOutputEvents() const { return outputEvents_; }
     void close();
     const QString& socketPath() const { return socketPath_; }
 
@@ -82,6 +85,7 @@ Q_SIGNALS:
     void connectionLost();
 
 private:
+    bool subscribe(const QByteArray& kinds, int timeoutMs);
     bool connectSocket(QLocalSocket& socket, QString* error, int timeoutMs);
     void readEvents();
     void dispatchEvent(const SwayFrame& frame);
@@ -93,6 +97,7 @@ private:
     SwayFrameReader requestReader_;
     SwayFrameReader eventReader_;
     bool subscribed_ = false;
+    bool outputEvents_ = false;
     bool lost_ = false;
 };
 

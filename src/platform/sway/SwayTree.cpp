@@ -137,6 +137,7 @@ private:
         window.visible = node.value(QLatin1String("visible")).toBool(false);
         window.focused = node.value(QLatin1String("focused")).toBool(false);
         window.fullscreen = integer(node.value(QLatin1String("fullscreen_mode"))).value_or(0) != 0;
+        window.sticky = node.value(QLatin1String("sticky")).toBool(false);
         window.inScratchpad = place.scratchpad;
         window.workspace = place.workspace;
         window.workspaceNumber = place.workspaceNumber;

@@ -24,6 +24,7 @@ struct SwayWindow {
     bool visible = false;
     bool focused = false;
     bool fullscreen = false;
+    bool sticky = false; // shown on every workspace of its output
     bool inScratchpad = false;
     QString workspace;                  // the workspace's name
     std::optional<int> workspaceNumber; // its number, for numbered workspaces
