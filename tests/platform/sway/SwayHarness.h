@@ -19,7 +19,7 @@ namespace tavorin::test {
 class SwayHarness {
 public:
     // Outputs of every harness: the first at the layout's origin, the second to its right,
-    // scaled by 2 (logical 640 x 360).
+    // scaled by 2 (mode 1920 x 1080, logical 960 x 540).
     static constexpr const char* firstOutput = "HEADLESS-1";
     static constexpr const char* secondOutput = "HEADLESS-2";
 
