@@ -26,6 +26,7 @@ enum class SwayRequest : quint32 {
     GetOutputs = 3,
     GetTree = 4,
     GetVersion = 7,
+    GetConfig = 9,
 };
 
 enum class SwayEvent : quint32 {

@@ -16,7 +16,7 @@ namespace {
 // sway refuses to run as root; tests running as root hand it to this user.
 constexpr uid_t unprivilegedUid = 65534;
 
-const char* const config = R"(# A bare desktop: no bar, no key bindings, no XWayland.
+const char* const config = R"(# A bare desktop: no bar, one key binding, no XWayland.
 xwayland disable
 focus_follows_mouse no
 default_border normal 2
@@ -27,6 +27,9 @@ floating_maximum_size -1 x -1
 for_window [app_id=".*"] floating enable
 for_window [app_id="^tiled"] floating disable
 output HEADLESS-1 pos 0 0
+# A combination the user's configuration already holds.
+set $mod Mod4
+bindsym $mod+Shift+q nop held-by-the-config
 )";
 
 } // namespace
