@@ -35,25 +35,25 @@ HotkeyService::Registration SwayHotkeyService::registerHotkey(quint32 id, quint1
                                                               quint16 modifierMask) {
     const std::optional<QString> combination = swayKeyCombination(virtualKeyCode, modifierMask);
     if (!combination)
-        return {invalidCombination, std::nullopt};
+        return {Status::InvalidCombination, std::nullopt};
     if (!ipc_.isOpen())
-        return {serviceUnavailable, std::nullopt};
+        return {Status::Unavailable, std::nullopt};
     const std::set<QString> wanted = normalizedSwayCombination(*combination);
     for (const auto& [reference, held] : held_)
         if (normalizedSwayCombination(held.combination) == wanted)
-            return {alreadyTaken, std::nullopt};
+            return {Status::AlreadyTaken, std::nullopt};
     if (boundElsewhere(*combination))
-        return {alreadyTaken, std::nullopt};
+        return {Status::AlreadyTaken, std::nullopt};
     const QString command =
         QStringLiteral("bindsym --no-repeat ") + *combination + u' ' + commandFor(id);
     const auto results = ipc_.runCommand(command);
     if (!results || results->empty() || !results->front().success)
-        return {results ? invalidCombination : serviceUnavailable, std::nullopt};
+        return {results ? Status::InvalidCombination : Status::Unavailable, std::nullopt};
     const quint64 reference = nextReference_++;
     held_.emplace(reference, Held{id, *combination});
     logLine(QStringLiteral("Bound ") + *combination + QStringLiteral(" in the compositor to '") +
             commandFor(id) + u'\'');
-    return {0, reference};
+    return {Status::Held, reference};
 }
 
 void SwayHotkeyService::unregisterHotkey(quint64 reference) {

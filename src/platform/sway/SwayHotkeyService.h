@@ -21,6 +21,9 @@ public:
     Registration registerHotkey(quint32 id, quint16 virtualKeyCode, quint16 modifierMask) override;
     void unregisterHotkey(quint64 reference) override;
 
+    // After a lost connection: the compositor no longer holds our bindings.
+    void forgetBindings() { held_.clear(); }
+
     // A binding event from the compositor: a press of one of ours is reported.
     void handleBinding(const QJsonObject& event);
 

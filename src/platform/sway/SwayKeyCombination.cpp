@@ -18,11 +18,11 @@ std::optional<QString> swayKeyCombination(quint16 virtualKeyCode, quint16 modifi
     if (xkb_keysym_get_name(*keysym, name, sizeof name) <= 0)
         return std::nullopt;
     QStringList parts;
-    if (modifierMask & HotkeyService::commandMask)
+    if (modifierMask & HotkeyService::superMask)
         parts << QStringLiteral("Mod4");
     if (modifierMask & HotkeyService::controlMask)
         parts << QStringLiteral("Control");
-    if (modifierMask & HotkeyService::optionMask)
+    if (modifierMask & HotkeyService::altMask)
         parts << QStringLiteral("Mod1");
     if (modifierMask & HotkeyService::shiftMask)
         parts << QStringLiteral("Shift");

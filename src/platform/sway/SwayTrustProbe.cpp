@@ -9,7 +9,7 @@
 
 namespace tavorin {
 
-bool SwayTrustProbe::isProcessTrusted() const {
+bool SwayTrustProbe::canManageWindows() const {
     constexpr int timeoutMs = 1000;
     constexpr quint32 getVersion = 7;
     if (socketPath_.isEmpty())

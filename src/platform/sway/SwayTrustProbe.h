@@ -11,7 +11,7 @@ class SwayTrustProbe : public TrustProbe {
 public:
     explicit SwayTrustProbe(QString socketPath) : socketPath_(std::move(socketPath)) {}
     // Asks on a connection of its own, so any thread may call it.
-    bool isProcessTrusted() const override;
+    bool canManageWindows() const override;
 
 private:
     QString socketPath_;

@@ -44,7 +44,7 @@ QString con(qint64 id) {
 }
 
 template <typename T> WindowRead<T> gone() {
-    return {WindowReadFailure, std::nullopt};
+    return {WindowFailure::Unreadable, std::nullopt};
 }
 
 } // namespace
@@ -87,24 +87,24 @@ const SwayWindowSystem::Snapshot* SwayWindowSystem::snapshot() {
         auto [it, added] = applicationOfId.emplace(identity.id, int(snapshot.applications.size()));
         if (added) {
             Application application;
-            application.record.bundleIdentifier = identity.id;
-            application.record.localizedName = identity.name;
-            application.record.processIdentifier = 0;
+            application.record.appId = identity.id;
+            application.record.name = identity.name;
+            application.record.pid = 0;
             snapshot.applications.push_back(std::move(application));
         }
         Application& application = snapshot.applications[size_t(it->second)];
         application.windows.push_back(w->id);
-        if (application.record.processIdentifier == 0 && w->pid)
-            application.record.processIdentifier = *w->pid;
+        if (application.record.pid == 0 && w->pid)
+            application.record.pid = *w->pid;
         snapshot.applicationOfWindow[w->id] = it->second;
     }
     // Every application reachable by its own identifier, as on X11.
     std::unordered_map<qint32, int> owners;
     for (size_t i = 0; i < snapshot.applications.size(); ++i) {
         RunningApplication& record = snapshot.applications[i].record;
-        if (record.processIdentifier == 0 || owners.count(record.processIdentifier))
-            record.processIdentifier = syntheticProcessIdentifier(*record.bundleIdentifier);
-        owners.emplace(record.processIdentifier, int(i));
+        if (record.pid == 0 || owners.count(record.pid))
+            record.pid = syntheticProcessIdentifier(*record.appId);
+        owners.emplace(record.pid, int(i));
     }
     snapshot_ = std::move(snapshot);
     expiry_.start();
@@ -116,12 +116,12 @@ const SwayWindow* SwayWindowSystem::window(WindowId id) {
     return s ? s->tree.window(qint64(id)) : nullptr;
 }
 
-const SwayWindowSystem::Application* SwayWindowSystem::application(qint32 pid) {
+const SwayWindowSystem::Application* SwayWindowSystem::findApplication(qint32 pid) {
     const Snapshot* s = snapshot();
     if (!s)
         return nullptr;
     for (const Application& a : s->applications)
-        if (a.record.processIdentifier == pid)
+        if (a.record.pid == pid)
             return &a;
     return nullptr;
 }
@@ -131,30 +131,30 @@ bool SwayWindowSystem::run(const QString& command) {
     return ipc_.runCommandLogged(command);
 }
 
-std::optional<std::vector<WindowListEntry>> SwayWindowSystem::windowList() {
+std::optional<std::vector<ListedWindow>> SwayWindowSystem::windowList() {
     const Snapshot* s = snapshot();
     if (!s)
         return std::nullopt;
-    std::vector<WindowListEntry> list;
+    std::vector<ListedWindow> list;
     for (const SwayWindow& w : s->tree.windows) {
         const Application& owner = s->applications[size_t(s->applicationOfWindow.at(w.id))];
-        WindowListEntry entry;
-        entry.ownerPid = owner.record.processIdentifier;
+        ListedWindow entry;
+        entry.pid = owner.record.pid;
         const QRect frame = w.frame.translated(-s->origin);
-        entry.bounds = WindowBounds{double(frame.x()), double(frame.y()), double(frame.width()),
-                                    double(frame.height())};
+        entry.frame = WindowBounds{double(frame.x()), double(frame.y()), double(frame.width()),
+                                   double(frame.height())};
         entry.layer = 0; // layer-shell surfaces (panels, backgrounds) are not in the tree
-        entry.ownerName = owner.record.localizedName;
-        entry.windowNumber = w.id;
-        entry.name = w.title;
-        entry.isOnscreen = w.visible;
-        entry.alpha = 1.0;
+        entry.applicationName = owner.record.name;
+        entry.id = w.id;
+        entry.title = w.title;
+        entry.visible = w.visible;
+        entry.opacity = 1.0;
         list.push_back(std::move(entry));
     }
     return list;
 }
 
-std::vector<RunningApplication> SwayWindowSystem::runningApplications() {
+std::vector<RunningApplication> SwayWindowSystem::applications() {
     std::vector<RunningApplication> records;
     if (const Snapshot* s = snapshot())
         for (const Application& a : s->applications)
@@ -162,16 +162,16 @@ std::vector<RunningApplication> SwayWindowSystem::runningApplications() {
     return records;
 }
 
-std::optional<RunningApplication> SwayWindowSystem::runningApplication(qint32 pid) {
-    const Application* a = application(pid);
+std::optional<RunningApplication> SwayWindowSystem::application(qint32 pid) {
+    const Application* a = findApplication(pid);
     return a ? std::optional<RunningApplication>(a->record) : std::nullopt;
 }
 
 WindowRead<std::vector<WindowId>> SwayWindowSystem::applicationWindows(qint32 pid) {
-    const Application* a = application(pid);
+    const Application* a = findApplication(pid);
     if (!a)
         return gone<std::vector<WindowId>>();
-    return {0, std::vector<WindowId>(a->windows.begin(), a->windows.end())};
+    return {WindowFailure::None, std::vector<WindowId>(a->windows.begin(), a->windows.end())};
 }
 
 WindowRead<QString> SwayWindowSystem::windowTitle(WindowId id) {
@@ -179,28 +179,28 @@ WindowRead<QString> SwayWindowSystem::windowTitle(WindowId id) {
     if (!w)
         return gone<QString>();
     if (!w->title)
-        return {WindowReadNoValue, std::nullopt};
-    return {0, *w->title};
+        return {WindowFailure::NotSet, std::nullopt};
+    return {WindowFailure::None, *w->title};
 }
 
 WindowRead<QPointF> SwayWindowSystem::windowPosition(WindowId id) {
     const SwayWindow* w = window(id);
     if (!w)
         return gone<QPointF>();
-    return {0, QPointF(w->frame.topLeft() - snapshot_->origin)};
+    return {WindowFailure::None, QPointF(w->frame.topLeft() - snapshot_->origin)};
 }
 
 WindowRead<QSizeF> SwayWindowSystem::windowSize(WindowId id) {
     const SwayWindow* w = window(id);
     if (!w)
         return gone<QSizeF>();
-    return {0, QSizeF(w->frame.size())};
+    return {WindowFailure::None, QSizeF(w->frame.size())};
 }
 
 WindowRead<bool> SwayWindowSystem::windowMinimized(WindowId id) {
     if (!window(id))
         return gone<bool>();
-    return {0, false};
+    return {WindowFailure::None, false};
 }
 
 bool SwayWindowSystem::windowTiled(WindowId id) {
@@ -287,7 +287,7 @@ void SwayWindowSystem::raiseWindow(WindowId id) {
 }
 
 void SwayWindowSystem::activateApplication(qint32 pid) {
-    const Application* a = application(pid);
+    const Application* a = findApplication(pid);
     if (!a)
         return;
     // The application's front-most window takes the focus.
@@ -309,10 +309,10 @@ WindowRead<qint64> SwayWindowSystem::windowDesktop(WindowId id) {
     if (!w)
         return gone<qint64>();
     if (w->sticky)
-        return {0, allDesktops};
+        return {WindowFailure::None, allDesktops};
     if (w->inScratchpad || !w->workspaceNumber || *w->workspaceNumber < 1)
-        return {WindowReadNoValue, std::nullopt};
-    return {0, qint64(*w->workspaceNumber) - 1};
+        return {WindowFailure::NotSet, std::nullopt};
+    return {WindowFailure::None, qint64(*w->workspaceNumber) - 1};
 }
 
 std::optional<qint64> SwayWindowSystem::desktopCount() {

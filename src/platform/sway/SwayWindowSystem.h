@@ -29,9 +29,9 @@ class SwayWindowSystem : public WindowSystem {
 public:
     SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries);
 
-    std::optional<std::vector<WindowListEntry>> windowList() override;
-    std::vector<RunningApplication> runningApplications() override;
-    std::optional<RunningApplication> runningApplication(qint32 pid) override;
+    std::optional<std::vector<ListedWindow>> windowList() override;
+    std::vector<RunningApplication> applications() override;
+    std::optional<RunningApplication> application(qint32 pid) override;
     WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
     WindowRead<QString> windowTitle(WindowId window) override;
     WindowRead<QPointF> windowPosition(WindowId window) override;
@@ -46,7 +46,7 @@ public:
     std::optional<qint64> desktopCount() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     // The tiling layout places this window; its frame cannot be set.
-    bool windowTiled(WindowId window);
+    bool windowTiled(WindowId window) override;
 
     // Drops the snapshot, so the next read asks the compositor again.
     void invalidate();
@@ -68,7 +68,7 @@ private:
 
     const Snapshot* snapshot();
     const SwayWindow* window(WindowId id);
-    const Application* application(qint32 pid);
+    const Application* findApplication(qint32 pid);
     bool run(const QString& command);
     // Sway's command for the workspace the window is on, if it can be named safely.
     static std::optional<QString> workspaceTarget(const SwayWindow& window);

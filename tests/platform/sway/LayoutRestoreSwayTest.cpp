@@ -7,11 +7,8 @@
 
 #include "XHarness.h"
 #include "engine/LayoutEngine.h"
-#include "platform/sway/SwayScreenSource.h"
-#include "platform/sway/SwayTrustProbe.h"
-#include "platform/sway/SwayWindowSystem.h"
+#include "platform/sway/SwaySession.h"
 #include "platform/xdg/DesktopAppLauncher.h"
-#include "platform/xdg/DesktopEntryIndex.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 
@@ -72,19 +69,14 @@ private Q_SLOTS:
             qputenv(name, environment.value(QLatin1String(name)).toUtf8());
         qunsetenv("DISPLAY");
 
-        SwayIpc ipc(harness.socketPath());
-        QVERIFY(ipc.open());
-        GioDesktopEntryIndex entries;
-        SwayWindowSystem windows(ipc, entries);
-        SwayScreenSource screens(ipc);
-        SwayTrustProbe trust(harness.socketPath());
+        // The desktop as the program opens it.
+        OpenedDesktop opened = QCoro::waitFor(openSwaySession(harness.socketPath()));
+        QVERIFY2(opened.session, qPrintable(opened.error));
+        auto& session = static_cast<SwaySession&>(*opened.session);
+        SwayWindowSystem& windows = session.swayWindows();
         DesktopAppLauncher launcher;
         ManualClock clock{QDateTime::currentDateTimeUtc()};
-        Platform platform;
-        platform.windows = &windows;
-        platform.launcher = &launcher;
-        platform.screens = &screens;
-        platform.trust = &trust;
+        const Platform platform = session.platform(&launcher);
         LayoutEngine engine(platform, nullptr, clock);
 
         std::vector<Placed> placed{

@@ -18,7 +18,7 @@ namespace {
 constexpr quint16 keyL = 37;
 constexpr quint16 keyQ = 12;
 constexpr quint16 keyReturn = 36;
-constexpr quint16 superShift = HotkeyService::commandMask | HotkeyService::shiftMask;
+constexpr quint16 superShift = HotkeyService::superMask | HotkeyService::shiftMask;
 
 } // namespace
 
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QTest::newRow("super shift L") << int(keyL) << int(superShift) << "Mod4+Shift+l";
         QTest::newRow("all four") << int(keyReturn)
                                   << int(superShift | HotkeyService::controlMask |
-                                         HotkeyService::optionMask)
+                                         HotkeyService::altMask)
                                   << "Mod4+Control+Mod1+Shift+Return";
         QTest::newRow("no such key") << 0xFFFF << int(superShift) << QString();
     }
@@ -90,7 +90,7 @@ private Q_SLOTS:
             startDesktop();
         SwayHotkeyService hotkeys(*ipc_);
         const auto held = hotkeys.registerHotkey(7, keyL, superShift);
-        QCOMPARE(held.status, 0);
+        QCOMPARE(held.status, HotkeyService::Status::Held);
         QSignalSpy presses(&hotkeys, &HotkeyService::pressed);
         QJsonObject binding;
         binding.insert(QStringLiteral("command"), command);
@@ -108,7 +108,7 @@ private Q_SLOTS:
         SwayHotkeyService hotkeys(*ipc_);
         QSignalSpy presses(&hotkeys, &HotkeyService::pressed);
         const auto held = hotkeys.registerHotkey(3, keyL, superShift);
-        QCOMPARE(held.status, 0);
+        QCOMPARE(held.status, HotkeyService::Status::Held);
         QVERIFY(held.reference);
         QProcess wtype;
         wtype.setProcessEnvironment(harness_->clientEnvironment());
@@ -127,12 +127,14 @@ private Q_SLOTS:
             startDesktop();
         SwayHotkeyService hotkeys(*ipc_);
         // Held by the configuration.
-        QCOMPARE(hotkeys.registerHotkey(1, keyQ, superShift).status, HotkeyService::alreadyTaken);
+        QCOMPARE(hotkeys.registerHotkey(1, keyQ, superShift).status,
+                 HotkeyService::Status::AlreadyTaken);
         const auto first = hotkeys.registerHotkey(1, keyL, superShift);
-        QCOMPARE(first.status, 0);
-        QCOMPARE(hotkeys.registerHotkey(2, keyL, superShift).status, HotkeyService::alreadyTaken);
+        QCOMPARE(first.status, HotkeyService::Status::Held);
+        QCOMPARE(hotkeys.registerHotkey(2, keyL, superShift).status,
+                 HotkeyService::Status::AlreadyTaken);
         QCOMPARE(hotkeys.registerHotkey(2, 0xFFFF, superShift).status,
-                 HotkeyService::invalidCombination);
+                 HotkeyService::Status::InvalidCombination);
     }
 
     void cleanupTestCase() {

@@ -72,10 +72,10 @@ private Q_SLOTS:
     }
 
     void trustFollowsTheSocket() {
-        QVERIFY(SwayTrustProbe(harness_->socketPath()).isProcessTrusted());
+        QVERIFY(SwayTrustProbe(harness_->socketPath()).canManageWindows());
         QVERIFY(!SwayTrustProbe(harness_->runtimeDir() + QStringLiteral("/nothing.sock"))
-                     .isProcessTrusted());
-        QVERIFY(!SwayTrustProbe(QString()).isProcessTrusted());
+                     .canManageWindows());
+        QVERIFY(!SwayTrustProbe(QString()).canManageWindows());
     }
 };
 

@@ -81,14 +81,14 @@ private Q_SLOTS:
         const auto list = ws.windowList();
         QVERIFY(list);
         std::optional<qint32> alphaPid;
-        for (const WindowListEntry& entry : *list) {
-            if (entry.windowNumber == *one)
-                alphaPid = entry.ownerPid;
+        for (const ListedWindow& entry : *list) {
+            if (entry.id == *one)
+                alphaPid = entry.pid;
         }
         QVERIFY(alphaPid);
-        const auto alpha = ws.runningApplication(*alphaPid);
+        const auto alpha = ws.application(*alphaPid);
         QVERIFY(alpha);
-        QCOMPARE(alpha->bundleIdentifier, QStringLiteral("wmclass.org.example.Alpha"));
+        QCOMPARE(alpha->appId, QStringLiteral("wmclass.org.example.Alpha"));
         const auto windows = ws.applicationWindows(*alphaPid);
         QVERIFY(windows.ok());
         QCOMPARE(*windows.value, (std::vector<WindowId>{WindowId(*one), WindowId(*two)}));
@@ -97,7 +97,7 @@ private Q_SLOTS:
         for (qint64 id : {*one, *two, *other})
             QVERIFY(h.closeWindow(id));
         ws.invalidate();
-        QCOMPARE(ws.windowTitle(*one).error, WindowReadFailure);
+        QCOMPARE(ws.windowTitle(*one).failure, WindowFailure::Unreadable);
     }
 
     void framesLandExactly_data() {
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(h.command(QStringLiteral("[con_id=%1] move container to workspace mail").arg(*id)));
         SwayWindowSystem& ws = *desktop_->windows;
         ws.invalidate();
-        QCOMPARE(ws.windowDesktop(*id).error, WindowReadNoValue);
+        QCOMPARE(ws.windowDesktop(*id).failure, WindowFailure::NotSet);
         // Its frame is still set, and it stays on its workspace.
         QCoro::waitFor(ws.setWindowFrame(*id, QRectF(70, 80, 301, 201)));
         QCOMPARE(h.window(*id)->workspace, QStringLiteral("mail"));
