@@ -7,7 +7,10 @@ namespace tavorin {
 SwaySession::SwaySession(std::unique_ptr<SwayIpc> ipc, QString name)
     : ipc_(std::move(ipc)), name_(std::move(name)),
       entries_(std::make_unique<GioDesktopEntryIndex>()),
-      windows_(std::make_unique<SwayWindowSystem>(*ipc_, *entries_)),
+      windows_(std::make_unique<SwayWindowSystem>(*ipc_, *entries_,
+                                                  name_ == QLatin1String("i3")
+                                                      ? TitleBarPlacement::InsideRect
+                                                      : TitleBarPlacement::AboveRect)),
       screens_(std::make_unique<SwayScreenSource>(*ipc_)),
       trust_(std::make_unique<SwayTrustProbe>(ipc_->socketPath())),
       hotkeys_(std::make_unique<SwayHotkeyService>(*ipc_)),

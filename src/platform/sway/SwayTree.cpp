@@ -54,6 +54,8 @@ struct Place {
 
 class TreeWalk {
 public:
+    explicit TreeWalk(TitleBarPlacement titleBar) : titleBar_(titleBar) {}
+
     std::vector<SwayWindow> windows;
 
     void visit(const QJsonObject& node, Place place, int depth) {
@@ -61,6 +63,8 @@ public:
             return;
         const QString type = node.value(QLatin1String("type")).toString();
         const QString name = node.value(QLatin1String("name")).toString();
+        if (type == QLatin1String("dockarea"))
+            return;
         if (type == QLatin1String("output"))
             place.output = name;
         if (type == QLatin1String("workspace")) {
@@ -113,6 +117,8 @@ public:
     }
 
 private:
+    TitleBarPlacement titleBar_;
+
     void addView(const QJsonObject& node, const Place& place) {
         const auto id = integer(node.value(QLatin1String("id")));
         const auto box = rect(node.value(QLatin1String("rect")));
@@ -130,7 +136,8 @@ private:
         window.title = nonEmptyString(node.value(QLatin1String("name")));
         // The title bar is drawn above the rect; its height is the decoration's.
         const auto decoration = rect(node.value(QLatin1String("deco_rect")));
-        const int titleBar = decoration ? decoration->height() : 0;
+        const int titleBar =
+            decoration && titleBar_ == TitleBarPlacement::AboveRect ? decoration->height() : 0;
         window.frame = QRect(box->x(), box->y() - titleBar, box->width(), box->height() + titleBar);
         window.floating = place.floating || node.value(QLatin1String("type")).toString() ==
                                                 QLatin1String("floating_con");
@@ -155,10 +162,10 @@ const SwayWindow* SwayTree::window(qint64 id) const {
     return nullptr;
 }
 
-std::optional<SwayTree> parseSwayTree(const QJsonObject& root) {
+std::optional<SwayTree> parseSwayTree(const QJsonObject& root, TitleBarPlacement titleBar) {
     if (root.value(QLatin1String("type")).toString() != QLatin1String("root"))
         return std::nullopt;
-    TreeWalk walk;
+    TreeWalk walk(titleBar);
     walk.visit(root, {}, 0);
     return SwayTree{std::move(walk.windows)};
 }

@@ -17,8 +17,7 @@ struct SwayWindow {
     std::optional<QString> x11Class;    // XWayland (or i3) WM_CLASS class
     std::optional<QString> x11Instance; // and instance
     std::optional<QString> title;
-    // Outer frame in the compositor's layout coordinates: borders and title bar included
-    // (the tree's rect leaves the title bar out, as i3's does).
+    // Outer frame in the compositor's layout coordinates: borders and title bar included.
     QRect frame;
     bool floating = false;
     bool visible = false;
@@ -38,7 +37,13 @@ struct SwayTree {
     const SwayWindow* window(qint64 id) const;
 };
 
+// Where the compositor reports a window's title bar: sway leaves it out of the rect (above
+// it), i3 counts it in.
+enum class TitleBarPlacement { AboveRect, InsideRect };
+
 // Nothing when the reply is not a tree at all; nodes of the wrong shape are passed over.
-std::optional<SwayTree> parseSwayTree(const QJsonObject& root);
+// Dock areas (i3's bars) hold no windows of the desktop.
+std::optional<SwayTree> parseSwayTree(const QJsonObject& root,
+                                      TitleBarPlacement titleBar = TitleBarPlacement::AboveRect);
 
 } // namespace tavorin

@@ -49,9 +49,11 @@ template <typename T> WindowRead<T> gone() {
 
 } // namespace
 
-SwayWindowSystem::SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries)
+SwayWindowSystem::SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries,
+                                   TitleBarPlacement titleBar)
     : ipc_(ipc), identifier_(entries, &ApplicationIdentifier::processExecutable,
-                             [](qint32 pid) { return sandboxedApplicationId(pid); }) {
+                             [](qint32 pid) { return sandboxedApplicationId(pid); }),
+      titleBar_(titleBar) {
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
     QObject::connect(&expiry_, &QTimer::timeout, [this] { snapshot_.reset(); });
@@ -65,7 +67,7 @@ const SwayWindowSystem::Snapshot* SwayWindowSystem::snapshot() {
     if (snapshot_)
         return &*snapshot_;
     const std::optional<QJsonObject> root = ipc_.requestObject(SwayRequest::GetTree);
-    std::optional<SwayTree> tree = root ? parseSwayTree(*root) : std::nullopt;
+    std::optional<SwayTree> tree = root ? parseSwayTree(*root, titleBar_) : std::nullopt;
     if (!tree)
         return nullptr;
     Snapshot snapshot;

@@ -27,7 +27,8 @@ namespace tavorin {
 
 class SwayWindowSystem : public WindowSystem {
 public:
-    SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries);
+    SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries,
+                     TitleBarPlacement titleBar = TitleBarPlacement::AboveRect);
 
     std::optional<std::vector<ListedWindow>> windowList() override;
     std::vector<RunningApplication> applications() override;
@@ -75,6 +76,7 @@ private:
 
     SwayIpc& ipc_;
     ApplicationIdentifier identifier_;
+    TitleBarPlacement titleBar_;
     std::optional<Snapshot> snapshot_;
     QTimer expiry_;
     bool toldAboutTiling_ = false;

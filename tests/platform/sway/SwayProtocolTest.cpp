@@ -140,6 +140,30 @@ private Q_SLOTS:
         }
     }
 
+    // i3 counts the title bar in the rect, and its bars sit in dock areas.
+    void i3Trees() {
+        const QJsonObject root = QJsonDocument::fromJson(R"({"id":1,"type":"root","nodes":[
+            {"id":2,"type":"output","name":"screen","nodes":[
+              {"id":3,"type":"dockarea","nodes":[{"id":4,"type":"con","window":6291462,
+                "rect":{"x":0,"y":701,"width":1280,"height":19}}]},
+              {"id":5,"type":"con","name":"content","nodes":[
+                {"id":6,"type":"workspace","name":"1","num":1,"nodes":[
+                  {"id":94429848313904,"type":"con","window":8388620,"name":"X1",
+                   "window_properties":{"class":"XTest","instance":"xterm"},
+                   "rect":{"x":0,"y":0,"width":1280,"height":701},
+                   "deco_rect":{"x":0,"y":0,"width":1280,"height":18}}]}]}]}]})")
+                                     .object();
+        const auto tree = parseSwayTree(root, TitleBarPlacement::InsideRect);
+        QVERIFY(tree);
+        QCOMPARE(tree->windows.size(), size_t(1));
+        const SwayWindow& w = tree->windows[0];
+        QCOMPARE(w.id, 94429848313904);
+        QCOMPARE(w.frame, QRect(0, 0, 1280, 701));
+        QCOMPARE(w.x11Class, QStringLiteral("XTest"));
+        QCOMPARE(w.workspaceNumber, std::optional<int>(1));
+        QVERIFY(!w.floating);
+    }
+
     void notATree() {
         QVERIFY(!parseSwayTree(json(R"({"type":"output"})")));
         QVERIFY(!parseSwayTree(QJsonObject()));
