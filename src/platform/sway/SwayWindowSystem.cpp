@@ -227,14 +227,9 @@ QCoro::Task<> SwayWindowSystem::setWindowFrame(WindowId id, QRectF frame) {
     const SwayWindow* w = window(id);
     if (!w)
         co_return;
-    if (!w->floating) {
-        if (!toldAboutTiling_) {
-            toldAboutTiling_ = true;
-            logLine(QStringLiteral("Tiled windows keep the place the tiling layout gives them; "
-                                   "only their workspace is restored"));
-        }
+    // The tiling layout decides where a tiled window goes (the engine says so once per run).
+    if (!w->floating)
         co_return;
-    }
     const QPoint origin = snapshot_->origin;
     const QRect target = frame.toRect().translated(origin);
     const std::optional<QString> workspace = workspaceTarget(*w);

@@ -79,7 +79,6 @@ private:
     TitleBarPlacement titleBar_;
     std::optional<Snapshot> snapshot_;
     QTimer expiry_;
-    bool toldAboutTiling_ = false;
 };
 
 } // namespace tavorin

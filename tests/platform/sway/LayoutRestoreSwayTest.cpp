@@ -134,7 +134,11 @@ private Q_SLOTS:
 
         LogCapture log;
         windows.invalidate();
-        QCoro::waitFor(engine.applyLayout(*layout, true));
+        ApplySummary summary;
+        QCoro::waitFor(engine.applyLayout(*layout, true, &summary));
+        QCOMPARE(summary.leftToTiling, 1);
+        QCOMPARE(summary.notPlaced, 0);
+        QCOMPARE(summary.notFound, 0);
         QVERIFY2(log.contains("LayoutEngine: App 'Foot' is NOT running - will launch"),
                  qPrintable(log.lines().join(u'\n')));
 
