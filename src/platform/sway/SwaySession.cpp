@@ -1,0 +1,64 @@
+#include "platform/sway/SwaySession.h"
+
+#include "support/Log.h"
+
+namespace tavorin {
+
+SwaySession::SwaySession(std::unique_ptr<SwayIpc> ipc, QString name)
+    : ipc_(std::move(ipc)), name_(std::move(name)),
+      entries_(std::make_unique<GioDesktopEntryIndex>()),
+      windows_(std::make_unique<SwayWindowSystem>(*ipc_, *entries_,
+                                                  name_ == QLatin1String("i3")
+                                                      ? TitleBarPlacement::InsideRect
+                                                      : TitleBarPlacement::AboveRect)),
+      screens_(std::make_unique<SwayScreenSource>(*ipc_)),
+      trust_(std::make_unique<SwayTrustProbe>(ipc_->socketPath())),
+      hotkeys_(std::make_unique<SwayHotkeyService>(*ipc_)),
+      displayEvents_(std::make_unique<SwayDisplayEvents>(*ipc_)) {
+    retry_.setInterval(retryIntervalMs);
+    connect(&retry_, &QTimer::timeout, this, &SwaySession::retry);
+    connect(ipc_.get(), &SwayIpc::connectionLost, this, [this] {
+        windows_->invalidate();
+        retry_.start();
+    });
+}
+
+SwaySession::~SwaySession() = default;
+
+void SwaySession::retry() {
+    if (!ipc_->open(nullptr, 500))
+        return;
+    retry_.stop();
+    windows_->invalidate();
+    // The compositor forgot the bindings made over the lost connection.
+    hotkeys_->forgetBindings();
+    logLine(QStringLiteral("Connected to ") + name_ + QStringLiteral(" again at ") +
+            ipc_->socketPath());
+    Q_EMIT reconnected();
+}
+
+QString swayDesktopName(const QJsonObject& version) {
+    return version.value(QLatin1String("variant")).toString() == QLatin1String("sway")
+               ? QStringLiteral("Sway")
+               : QStringLiteral("i3");
+}
+
+QCoro::Task<OpenedDesktop> openSwaySession(QString socketPath) {
+    if (socketPath.isEmpty())
+        socketPath = SwayIpc::socketPathFromEnvironment();
+    auto ipc = std::make_unique<SwayIpc>(socketPath);
+    QString error;
+    if (!ipc->open(&error))
+        co_return OpenedDesktop{nullptr, error};
+    const std::optional<QJsonObject> version = ipc->requestObject(SwayRequest::GetVersion);
+    if (!version || !version->contains(QLatin1String("human_readable")))
+        co_return OpenedDesktop{nullptr, QStringLiteral("the compositor at ") + socketPath +
+                                             QStringLiteral(" does not answer its version")};
+    const QString name = swayDesktopName(*version);
+    logLine(QStringLiteral("Desktop: ") + name + u' ' +
+            version->value(QLatin1String("human_readable")).toString() + QStringLiteral(" at ") +
+            socketPath);
+    co_return OpenedDesktop{std::make_unique<SwaySession>(std::move(ipc), name), QString()};
+}
+
+} // namespace tavorin
