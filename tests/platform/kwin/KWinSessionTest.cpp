@@ -1,0 +1,211 @@
+// Tavorin's KWin services against a real headless KWin with real Wayland windows.
+#include "KWinFixture.h"
+
+#include "platform/kwin/KWinSession.h"
+#include "support/Log.h"
+
+#include <QCoroTask>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QTest>
+
+using namespace tavorin;
+using namespace tavorin::test;
+
+namespace {
+
+// No installed entries: windows are told apart by their app_id alone.
+class NoEntries : public DesktopEntryIndex {
+public:
+    const std::vector<DesktopEntry>& entries() override { return none_; }
+    quint64 revision() const override { return 1; }
+
+private:
+    std::vector<DesktopEntry> none_;
+};
+
+struct Desktop {
+    KWinFixture kwin;
+    std::unique_ptr<KWinSession> session;
+
+    bool start() {
+        if (!kwin.start())
+            return false;
+        OpenedKWinSession opened =
+            QCoro::waitFor(openKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+        if (!opened.session)
+            qWarning("no session: %s", qPrintable(opened.error));
+        session = std::move(opened.session);
+        return session != nullptr;
+    }
+
+    // Opens a window and waits until KWin reports it; its id.
+    std::optional<WindowId> open(const QString& appId, QSize size, const QString& title) {
+        kwin.openWindow(appId, size, title);
+        std::optional<WindowId> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const KWinWindow* w : session->windows().model().windows())
+                    if (w->caption == title)
+                        found = w->id;
+                return found.has_value();
+            },
+            10000);
+        return found;
+    }
+
+    std::optional<QRectF> frame(WindowId id) {
+        auto position = session->windows().windowPosition(id);
+        auto size = session->windows().windowSize(id);
+        if (!position.ok() || !size.ok())
+            return std::nullopt;
+        return QRectF(*position.value, *size.value);
+    }
+};
+
+} // namespace
+
+class KWinSessionTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString missing = KWinFixture::missingPieces();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("KWin tests skipped: ") + missing));
+    }
+
+    void noKWinGivesNoSession() {
+        DBusSession bus;
+        QVERIFY(bus.start());
+        const QString name = QStringLiteral("no-kwin");
+        OpenedKWinSession opened = QCoro::waitFor(openKWinSession(
+            QDBusConnection::connectToBus(bus.address(), name), std::make_unique<NoEntries>()));
+        QVERIFY(!opened.session);
+        QCOMPARE(opened.error, QStringLiteral("KWin is not on the session bus"));
+        QDBusConnection::disconnectFromBus(name);
+    }
+
+    void windowsAndApplicationsAreListed() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        const auto one = d.open(QStringLiteral("org.example.Alpha"), {333, 217}, "Alpha one");
+        const auto two = d.open(QStringLiteral("org.example.Alpha"), {301, 199}, "Alpha two");
+        const auto beta = d.open(QStringLiteral("org.example.Beta"), {257, 143}, "Beta");
+        QVERIFY(one && two && beta);
+        KWinWindowSystem& windows = d.session->windows();
+
+        const auto list = windows.windowList();
+        QVERIFY(list);
+        QCOMPARE(list->size(), size_t(3));
+        // The newest window is in front.
+        QCOMPARE(list->front().name, QStringLiteral("Beta"));
+        QCOMPARE(list->front().layer, qint64(0));
+        QCOMPARE(list->front().isOnscreen, true);
+        QCOMPARE(*list->front().bounds->width, 257.0);
+        QCOMPARE(*list->front().bounds->height, 143.0);
+
+        const auto applications = windows.runningApplications();
+        QCOMPARE(applications.size(), size_t(2));
+        QCOMPARE(applications[0].bundleIdentifier, QStringLiteral("wmclass.org.example.Alpha"));
+        QCOMPARE(applications[0].activationPolicy, ActivationPolicyRegular);
+        const auto alphaWindows = windows.applicationWindows(applications[0].processIdentifier);
+        QVERIFY(alphaWindows.ok());
+        QCOMPARE(*alphaWindows.value, (std::vector<WindowId>{*one, *two}));
+        QCOMPARE(*windows.windowTitle(*two).value, QStringLiteral("Alpha two"));
+        QCOMPARE(windows.windowTitle(9999).error, WindowReadFailure);
+    }
+
+    void framesLandExactly_data() {
+        QTest::addColumn<QRect>("target");
+        // Top-left space: the second output starts at x 1280.
+        QTest::newRow("odd size, first output") << QRect(37, 53, 411, 263);
+        QTest::newRow("second output") << QRect(1301, 17, 523, 389);
+        QTest::newRow("straddling both") << QRect(1111, 401, 333, 217);
+        QTest::newRow("tiny") << QRect(5, 7, 97, 61);
+    }
+
+    void framesLandExactly() {
+        QFETCH(QRect, target);
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        const auto window = d.open(QStringLiteral("org.example.Frames"), {300, 200}, "Frames");
+        QVERIFY(window);
+        QCoro::waitFor(d.session->windows().setWindowFrame(*window, target));
+        QCOMPARE(d.frame(*window), std::optional<QRectF>(target));
+    }
+
+    void minimisedAndDesktopStateRoundTrips() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        const auto window = d.open(QStringLiteral("org.example.State"), {300, 200}, "State");
+        QVERIFY(window);
+        KWinWindowSystem& windows = d.session->windows();
+
+        windows.setWindowMinimized(*window, true);
+        QVERIFY(QTest::qWaitFor([&] { return windows.windowMinimized(*window).value == true; }));
+        windows.setWindowMinimized(*window, false);
+        QVERIFY(QTest::qWaitFor([&] { return windows.windowMinimized(*window).value == false; }));
+
+        QCOMPARE(windows.desktopCount(), std::optional<qint64>(1));
+        QDBusMessage create = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.KWin"), QStringLiteral("/VirtualDesktopManager"),
+            QStringLiteral("org.kde.KWin.VirtualDesktopManager"), QStringLiteral("createDesktop"));
+        create.setArguments({1u, QStringLiteral("Second")});
+        QCOMPARE(d.kwin.bus().call(create).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(QTest::qWaitFor([&] { return windows.desktopCount() == 2; }));
+        QCOMPARE(windows.windowDesktop(*window).value, std::optional<qint64>(0));
+        windows.setWindowDesktop(*window, 1);
+        QVERIFY(QTest::qWaitFor([&] { return windows.windowDesktop(*window).value == 1; }));
+        windows.setWindowDesktop(*window, WindowSystem::allDesktops);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return windows.windowDesktop(*window).value == WindowSystem::allDesktops; }));
+    }
+
+    void screensAreNamedInBottomLeftSpace() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        const auto screens = d.session->screens().screens();
+        QCOMPARE(screens.size(), size_t(2));
+        QCOMPARE(screens[0].name, QStringLiteral("Virtual-0"));
+        QCOMPARE(screens[1].name, QStringLiteral("Virtual-1"));
+        QCOMPARE(screens[0].frame, QRectF(0, 0, 1280, 800));
+        QCOMPARE(screens[1].frame, QRectF(1280, 0, 1280, 800));
+        QVERIFY(screens[0].number != screens[1].number);
+        QVERIFY(d.session->trust().isProcessTrusted());
+    }
+
+    void hotkeyIsBoundInKWin() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        LogCapture log;
+        KWinHotkeyService& hotkeys = d.session->hotkeys();
+        // 37 is L.
+        const auto held =
+            hotkeys.registerHotkey(7, 37, HotkeyService::commandMask | HotkeyService::shiftMask);
+        QCOMPARE(held.status, 0);
+        QVERIFY(log.contains(
+            QStringLiteral("KWin: Bound Shift+Meta+L to hotkey 7 as a KWin global shortcut")));
+        QCOMPARE(
+            hotkeys.registerHotkey(8, 37, HotkeyService::commandMask | HotkeyService::shiftMask)
+                .status,
+            HotkeyService::alreadyTaken);
+        QCOMPARE(hotkeys.registerHotkey(9, 0xFFF, 0).status, HotkeyService::invalidCombination);
+
+        // kglobalaccel (inside KWin) holds the combination for the script's action.
+        const QString name = QStringLiteral("Tavorin hotkey 7 (Shift+Meta+L)");
+        QDBusMessage query = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+            QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+        query.setArguments({QStringList{"kwin", name, "KWin", name}});
+        const int shiftMetaL = 0x02000000 | 0x10000000 | 0x4c;
+        QVERIFY(QTest::qWaitFor([&] {
+            const QDBusMessage reply = d.kwin.bus().call(query);
+            return reply.type() == QDBusMessage::ReplyMessage &&
+                   qdbus_cast<QList<int>>(reply.arguments().value(0)) == QList<int>{shiftMetaL};
+        }));
+    }
+};
+
+QTEST_GUILESS_MAIN(KWinSessionTest)
+#include "KWinSessionTest.moc"
