@@ -33,6 +33,9 @@ public:
     void send(const QJsonObject& command);
 
     QDBusConnection& bus() { return bus_; }
+    // Where the receiver is on the bus, and the name the script is loaded under.
+    QString objectPath() const { return path_; }
+    QString pluginName() const { return plugin_; }
 
     // Called by the script (over D-Bus) only.
 public Q_SLOTS:

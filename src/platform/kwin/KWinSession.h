@@ -42,6 +42,7 @@ public:
     KWinHotkeyService& hotkeys() { return *hotkeys_; }
     KWinDisplayEvents& displayEvents() { return *displayEvents_; }
     bool available() const { return trust_.isProcessTrusted(); }
+    KWinBridge& bridge() { return bridge_; }
 
     // Loads the script and waits for its first report of the desktop.
     QCoro::Task<bool> start(QString* error);

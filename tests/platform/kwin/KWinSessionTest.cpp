@@ -116,6 +116,54 @@ private Q_SLOTS:
         QCOMPARE(windows.windowTitle(9999).error, WindowReadFailure);
     }
 
+    void callsFromOtherClientsAreIgnored() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        LogCapture log;
+        const QString strangerName = QStringLiteral("stranger");
+        QDBusConnection stranger = QDBusConnection::connectToBus(d.kwin.busAddress(), strangerName);
+        const QString receiver = d.kwin.bus().baseService();
+        const QString path = d.session->bridge().objectPath();
+        auto callReceiver = [&](const QString& method, const QVariantList& arguments) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                receiver, path, QStringLiteral("org.tavorin.KWinBridge"), method);
+            call.setArguments(arguments);
+            return stranger.call(call, QDBus::BlockWithGui);
+        };
+        // A forged window and a stolen poll: neither reaches Tavorin's view of the desktop.
+        const QDBusMessage forged = callReceiver(
+            QStringLiteral("report"),
+            {QStringLiteral(R"({"kind":"window","window":{"id":"forged","caption":"Forged",)"
+                            R"("width":10,"height":10}})")});
+        QCOMPARE(forged.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(d.session->windows().windowList()->empty());
+        const QDBusMessage stolen = callReceiver(QStringLiteral("next"), {});
+        QCOMPARE(stolen.arguments().value(0).toString(), QStringLiteral("[]"));
+        QVERIFY(log.contains(
+            QStringLiteral("KWin: Ignored a call to the receiver from %1, which is not KWin")
+                .arg(stranger.baseService())));
+        QDBusConnection::disconnectFromBus(strangerName);
+
+        // KWin's own reports still arrive.
+        QVERIFY(d.open(QStringLiteral("org.example.Real"), {200, 100}, "Real"));
+    }
+
+    void scriptIsUnloadedWithTheSession() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        const QString plugin = d.session->bridge().pluginName();
+        auto loaded = [&] {
+            QDBusMessage query = QDBusMessage::createMethodCall(
+                QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("isScriptLoaded"));
+            query.setArguments({plugin});
+            return d.kwin.bus().call(query).arguments().value(0).toBool();
+        };
+        QVERIFY(loaded());
+        d.session.reset();
+        QVERIFY(QTest::qWaitFor([&] { return !loaded(); }));
+    }
+
     void framesLandExactly_data() {
         QTest::addColumn<QRect>("target");
         // Top-left space: the second output starts at x 1280.
