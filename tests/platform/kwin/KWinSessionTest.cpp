@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavorin;
@@ -223,7 +224,7 @@ private Q_SLOTS:
         QVERIFY(d.session->trust().isProcessTrusted());
     }
 
-    void hotkeyIsBoundInKWin() {
+    void hotkeyIsBoundAndReportsPresses() {
         Desktop d;
         QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
         LogCapture log;
@@ -252,6 +253,31 @@ private Q_SLOTS:
             return reply.type() == QDBusMessage::ReplyMessage &&
                    qdbus_cast<QList<int>>(reply.arguments().value(0)) == QList<int>{shiftMetaL};
         }));
+
+        // kglobalaccel fires the shortcut as the key press would; the press comes back once,
+        // and not at all after the hotkey is released.
+        QSignalSpy presses(&hotkeys, &HotkeyService::pressed);
+        QDBusMessage invoke = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+        invoke.setArguments({name, QStringLiteral("default")});
+        QCOMPARE(d.kwin.bus().call(invoke).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(presses.wait());
+        QCOMPARE(presses.size(), 1);
+        QCOMPARE(presses.first().first().toUInt(), 7u);
+        hotkeys.unregisterHotkey(*held.reference);
+        QCOMPARE(d.kwin.bus().call(invoke).type(), QDBusMessage::ReplyMessage);
+        // A second hotkey's press, fired after it, marks when the first one's would have come.
+        const auto marker = hotkeys.registerHotkey(10, 37, HotkeyService::controlMask);
+        QCOMPARE(marker.status, 0);
+        invoke.setArguments(
+            {QStringLiteral("Tavorin hotkey 10 (Ctrl+L)"), QStringLiteral("default")});
+        QVERIFY(QTest::qWaitFor([&] {
+            d.kwin.bus().call(invoke);
+            return presses.wait(200);
+        }));
+        QCOMPARE(presses.size(), 2);
+        QCOMPARE(presses.last().first().toUInt(), 10u);
     }
 };
 
