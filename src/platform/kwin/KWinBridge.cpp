@@ -57,8 +57,10 @@ QCoro::Task<bool> KWinBridge::start(QString* error) {
         *error = QStringLiteral("KWin is not on the session bus");
         co_return false;
     }
+    forgetKWin();
     kwinOwner_ = owner.value();
-    registered_ = bus_.registerObject(path_, this, QDBusConnection::ExportScriptableSlots);
+    if (!registered_)
+        registered_ = bus_.registerObject(path_, this, QDBusConnection::ExportScriptableSlots);
     if (!registered_) {
         *error = QStringLiteral("cannot register the receiver on the session bus");
         co_return false;
@@ -66,7 +68,17 @@ QCoro::Task<bool> KWinBridge::start(QString* error) {
     const QString script = kwinResidentScript(
         KWinReceiverAddress{bus_.baseService(), path_, bridgeInterface, plugin_});
     loaded_ = co_await scripts_.loadAndRun(script, plugin_, error);
+    if (loaded_)
+        Q_EMIT scriptStarted();
     co_return loaded_;
+}
+
+void KWinBridge::forgetKWin() {
+    loaded_ = false;
+    kwinOwner_.clear();
+    pollExpiry_.stop();
+    pendingPoll_.reset();
+    queue_ = QJsonArray();
 }
 
 void KWinBridge::send(const QJsonObject& command) {

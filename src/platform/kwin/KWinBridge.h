@@ -29,6 +29,9 @@ public:
     // the reason in `error`, when KWin is not there or refuses the script.
     QCoro::Task<bool> start(QString* error);
 
+    // KWin left the bus: its script and any open poll are gone with it.
+    void forgetKWin();
+
     // Queues a command for the script; it leaves with the script's next poll.
     void send(const QJsonObject& command);
 
@@ -43,6 +46,8 @@ public Q_SLOTS:
     Q_SCRIPTABLE QString next();
 
 Q_SIGNALS:
+    // The script runs (again): anything it must hold is sent anew.
+    void scriptStarted();
     // One report of the script: a JSON object whose "kind" says what it carries.
     void reported(const QJsonObject& report);
 

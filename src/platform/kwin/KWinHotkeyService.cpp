@@ -40,6 +40,11 @@ KWinHotkeyService::KWinHotkeyService(KWinBridge& bridge, QObject* parent)
         if (const auto it = held_.constFind(reference); it != held_.constEnd())
             Q_EMIT pressed(it->id);
     });
+    // A new KWin (or a restarted script) holds nothing yet.
+    connect(&bridge_, &KWinBridge::scriptStarted, this, [this] {
+        for (const Held& held : std::as_const(held_))
+            bind(held);
+    });
 }
 
 std::optional<QString> KWinHotkeyService::keySequence(quint16 virtualKeyCode,
@@ -72,16 +77,20 @@ HotkeyService::Registration KWinHotkeyService::registerHotkey(quint32 id, quint1
     // The name is what kglobalaccel stores the shortcut under; the combination is part of it
     // so a changed combination is a new shortcut rather than a stale stored one.
     const QString name = QStringLiteral("Tavorin hotkey %1 (%2)").arg(id).arg(*sequence);
-    held_.insert(reference, Held{id, *sequence});
+    held_.insert(reference, Held{id, *sequence, name});
     byName_.insert(name, reference);
-    bridge_.send({{QStringLiteral("op"), QStringLiteral("shortcut")},
-                  {QStringLiteral("name"), name},
-                  {QStringLiteral("text"), QStringLiteral("Tavorin: hotkey %1").arg(id)},
-                  {QStringLiteral("sequence"), *sequence}});
+    bind(held_.value(reference));
     logLine(QStringLiteral("KWin: Bound %1 to hotkey %2 as a KWin global shortcut")
                 .arg(*sequence)
                 .arg(id));
     return {0, reference};
+}
+
+void KWinHotkeyService::bind(const Held& held) {
+    bridge_.send({{QStringLiteral("op"), QStringLiteral("shortcut")},
+                  {QStringLiteral("name"), held.name},
+                  {QStringLiteral("text"), QStringLiteral("Tavorin: hotkey %1").arg(held.id)},
+                  {QStringLiteral("sequence"), held.sequence}});
 }
 
 void KWinHotkeyService::unregisterHotkey(quint64 reference) {

@@ -27,7 +27,10 @@ private:
     struct Held {
         quint32 id;
         QString sequence;
+        QString name;
     };
+
+    void bind(const Held& held);
 
     KWinBridge& bridge_;
     QHash<quint64, Held> held_;      // by reference

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 
 #include <atomic>
 #include <memory>
@@ -47,7 +48,13 @@ public:
     // Loads the script and waits for its first report of the desktop.
     QCoro::Task<bool> start(QString* error);
 
+Q_SIGNALS:
+    // KWin came back after it left the bus (a restart or a crash); window ids are new.
+    void reconnected();
+
 private:
+    QCoro::Task<> reconnect();
+
     std::unique_ptr<DesktopEntryIndex> entries_;
     KWinBridge bridge_;
     std::unique_ptr<KWinWindowSystem> windows_;
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<KWinDisplayEvents> displayEvents_;
     std::unique_ptr<KWinHotkeyService> hotkeys_;
     KWinTrustProbe trust_;
+    QDBusServiceWatcher kwinWatch_;
+    bool reconnecting_ = false;
 };
 
 struct OpenedKWinSession {

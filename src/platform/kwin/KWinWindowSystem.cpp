@@ -47,6 +47,12 @@ KWinWindowSystem::KWinWindowSystem(KWinBridge& bridge, DesktopEntryIndex& entrie
     connect(&bridge_, &KWinBridge::reported, this, &KWinWindowSystem::onReport);
 }
 
+void KWinWindowSystem::forget() {
+    model_ = KWinDesktopModel();
+    identities_.clear();
+    applications_.reset();
+}
+
 void KWinWindowSystem::onReport(const QJsonObject& report) {
     const QString kind = report.value(QLatin1String("kind")).toString();
     const auto changed = model_.apply(report);

@@ -20,6 +20,8 @@ public:
     KWinWindowSystem(KWinBridge& bridge, DesktopEntryIndex& entries, QObject* parent = nullptr);
 
     const KWinDesktopModel& model() const { return model_; }
+    // KWin went away: its windows are gone, and a new KWin's windows get new ids.
+    void forget();
 
     std::optional<std::vector<WindowListEntry>> windowList() override;
     std::vector<RunningApplication> runningApplications() override;

@@ -46,15 +46,24 @@ bool KWinFixture::start() {
     }
     // The installed binary carries a file capability a container refuses to execute; a copy
     // has none. It keeps its name, which KWin checks.
-    const QString binary = root_.filePath(QStringLiteral("kwin_wayland"));
-    if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), binary) ||
-        !QFile::setPermissions(binary, QFile::ReadOwner | QFile::ExeOwner)) {
+    binary_ = root_.filePath(QStringLiteral("kwin_wayland"));
+    if (!QFile::copy(QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")), binary_) ||
+        !QFile::setPermissions(binary_, QFile::ReadOwner | QFile::ExeOwner)) {
         error_ = QStringLiteral("cannot copy kwin_wayland");
         return false;
     }
     QDir(root_.path()).mkdir(QStringLiteral("run"));
     QFile::setPermissions(root_.filePath(QStringLiteral("run")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return startKWin();
+}
+
+void KWinFixture::stopKWin() {
+    windows_.clear();
+    kwin_.stop();
+}
+
+bool KWinFixture::startKWin() {
     QProcessEnvironment environment = clientEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -71,7 +80,7 @@ bool KWinFixture::start() {
                                 QString::number(outputHeight),
                                 QStringLiteral("--socket"),
                                 QString::fromLatin1(socketName)};
-    if (!kwin_.start(binary, arguments, environment)) {
+    if (!kwin_.start(binary_, arguments, environment)) {
         error_ = QStringLiteral("kwin_wayland did not start");
         return false;
     }

@@ -30,6 +30,10 @@ public:
     bool start();
     QString errorText() const { return error_; }
 
+    // Ends KWin (its windows end with it), and starts a new one on the same bus.
+    void stopKWin();
+    bool startKWin();
+
     // The test process's own connection to the private bus.
     QDBusConnection bus() const;
     QString busAddress() const { return bus_.address(); }
@@ -45,6 +49,7 @@ private:
     ChildProcess kwin_;
     QString connectionName_;
     QString error_;
+    QString binary_;
     std::vector<std::unique_ptr<ChildProcess>> windows_;
 };
 

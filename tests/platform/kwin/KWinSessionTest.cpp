@@ -165,6 +165,39 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !loaded(); }));
     }
 
+    void kwinRestartIsFollowed() {
+        Desktop d;
+        QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        KWinSession& session = *d.session;
+        const auto held = session.hotkeys().registerHotkey(3, 37, HotkeyService::optionMask);
+        QCOMPARE(held.status, 0);
+        QVERIFY(d.open(QStringLiteral("org.example.Before"), {200, 100}, "Before"));
+
+        d.kwin.stopKWin();
+        QVERIFY(QTest::qWaitFor([&] { return !session.available(); }));
+        QVERIFY(!session.windows().windowList());
+
+        QSignalSpy reconnected(&session, &KWinSession::reconnected);
+        QVERIFY2(d.kwin.startKWin(), qPrintable(d.kwin.errorText()));
+        QVERIFY(reconnected.wait(20000));
+        QVERIFY(session.available());
+        QVERIFY(session.windows().windowList()->empty());
+        QVERIFY(d.open(QStringLiteral("org.example.After"), {200, 100}, "After"));
+
+        // The hotkey is bound in the new KWin too.
+        QSignalSpy presses(&session.hotkeys(), &HotkeyService::pressed);
+        QDBusMessage invoke = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/component/kwin"),
+            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"));
+        invoke.setArguments(
+            {QStringLiteral("Tavorin hotkey 3 (Alt+L)"), QStringLiteral("default")});
+        QVERIFY(QTest::qWaitFor([&] {
+            d.kwin.bus().call(invoke);
+            return presses.wait(200);
+        }));
+        QCOMPARE(presses.first().first().toUInt(), 3u);
+    }
+
     void framesLandExactly_data() {
         QTest::addColumn<QRect>("target");
         // Top-left space: the second output starts at x 1280.
