@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     OpenedKWinSession opened =
-        QCoro::waitFor(openKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+        QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
     const double openMs = msSince(timer);
     if (!opened.session) {
         std::fprintf(stderr, "KWin bench: %s\n", qPrintable(opened.error));

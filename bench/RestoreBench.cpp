@@ -365,9 +365,9 @@ int benchWindowManager(const QString& name, const QStringList& command) {
 
     // Gamma's new window stands in for the one that was quit.
     std::optional<xcb_window_t> relaunched;
-    for (const WindowListEntry& e : windows.windowList().value_or(std::vector<WindowListEntry>{}))
-        if (e.name == QStringLiteral("Gamma started"))
-            relaunched = xcb_window_t(*e.windowNumber);
+    for (const ListedWindow& e : windows.windowList().value_or(std::vector<ListedWindow>{}))
+        if (e.title == QStringLiteral("Gamma started"))
+            relaunched = xcb_window_t(*e.id);
     int exact = 0;
     QStringList off, failed;
     for (size_t i = 0; i < ids.size(); ++i) {

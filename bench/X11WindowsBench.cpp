@@ -31,8 +31,8 @@ double median(std::vector<double> values) {
 void readEverything(X11WindowSystem& windows) {
     windows.invalidate();
     const auto list = windows.windowList();
-    for (const RunningApplication& application : windows.runningApplications()) {
-        const auto ids = windows.applicationWindows(application.processIdentifier);
+    for (const RunningApplication& application : windows.applications()) {
+        const auto ids = windows.applicationWindows(application.pid);
         for (WindowId id : ids.value.value_or(std::vector<WindowId>{})) {
             windows.windowTitle(id);
             windows.windowPosition(id);

@@ -110,7 +110,7 @@ int DaemonTriggers::SetHotkey(const QString& layoutId, qulonglong modifierFlags,
     }
     HotkeyManager* manager = hotkeyManager();
     if (!manager)
-        return HotkeyService::serviceUnavailable;
+        return hotkeyStatus::unavailable;
     const auto layout = store.layoutWithId(id);
     return layout ? manager->registerHotkey(*layout).value_or(0) : 0;
 }

@@ -4,12 +4,10 @@
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
 #include "app/WakeUps.h"
+#include "platform/DesktopSession.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/dbus/SessionWakeWatch.h"
 #include "platform/xdg/DesktopAppLauncher.h"
-#include "platform/x11/X11DisplayEvents.h"
-#include "platform/x11/X11DisplayKeeper.h"
-#include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
 
@@ -39,37 +37,33 @@ bool ResidentSession::isRunning(QDBusConnection bus) {
            bus.interface()->isServiceRegistered(daemonServiceName).value();
 }
 
-QString ResidentSession::open(const std::vector<std::pair<QString, QObject*>>& extraObjects) {
+QString ResidentSession::open(OpenedDesktop desktop,
+                              const std::vector<std::pair<QString, QObject*>>& extraObjects) {
     if (!bus_.isConnected())
         return QStringLiteral("no session bus to serve the command line on - ") +
                bus_.lastError().message();
     if (isRunning(bus_))
         return alreadyRunningMessage();
 
-    QString error;
-    x11_ = makeX11Platform(&error);
-    if (!x11_)
-        return QStringLiteral("cannot open the display - ") + error;
+    if (!desktop.session)
+        return QStringLiteral("cannot open the desktop - ") + desktop.error;
+    desktop_ = std::move(desktop.session);
     launcher_ = std::make_unique<DesktopAppLauncher>();
-    x11_->setLauncher(launcher_.get());
     preferences_ = std::make_unique<Preferences>(Preferences::defaultFilePath());
     preferences_->setLockWaitMs(0); // never stall the event loop; saves retry later
-    displayEvents_ = std::make_unique<X11DisplayEvents>(x11_->connection());
-    // A restarted X server: the services reconnect to it, and calls fail while it is gone.
-    displayKeeper_ = std::make_unique<X11DisplayKeeper>(x11_->connection());
     notifier_ = std::make_unique<DbusNotifier>(bus_);
-    daemon_ = std::make_unique<Daemon>(Daemon::Services{x11_->platform(), displayEvents_.get(),
-                                                        notifier_.get(), preferences_.get(),
-                                                        &SystemClock::instance()});
-    triggers_ = std::make_unique<DaemonTriggers>(*daemon_, &x11_->hotkeys(), *preferences_);
+    daemon_ = std::make_unique<Daemon>(
+        Daemon::Services{desktop_->platform(launcher_.get()), &desktop_->displayEvents(),
+                         notifier_.get(), preferences_.get(), &SystemClock::instance()});
+    triggers_ = std::make_unique<DaemonTriggers>(*daemon_, &desktop_->hotkeys(), *preferences_);
     triggers_->attach();
-    // Combinations stored while the display was gone are taken once it is back.
-    QObject::connect(&x11_->connection(), &X11Connection::reconnected, daemon_.get(), [this] {
+    // Combinations stored while the desktop was gone are taken once it is back.
+    QObject::connect(desktop_.get(), &DesktopSession::reconnected, daemon_.get(), [this] {
         if (daemon_->hooks().registerHotkeys)
             daemon_->hooks().registerHotkeys();
     });
     service_ = std::make_unique<DaemonService>(*daemon_);
-    service_->setDisplayCheck([this] { return displayKeeper_->displayAvailable(); });
+    service_->setDisplayCheck([this] { return desktop_->available(); });
 
     std::vector<std::pair<QString, QObject*>> objects{{daemonObjectPath, service_.get()},
                                                       {triggersObjectPath, triggers_.get()}};

@@ -1,9 +1,10 @@
-// One resident Tavorin for this user: the X11 desktop, the stores, the engine, the display
+// One resident Tavorin for this user: the desktop, the stores, the engine, the display
 // profiles, the triggers and the session-bus service, wired once. `tavorin daemon` runs it
 // alone; the tray application runs it with the interface on top.
 #pragma once
 
 #include "app/ResidentLock.h"
+#include "platform/DesktopSession.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -21,9 +22,6 @@ class DbusNotifier;
 class Preferences;
 class SessionWakeWatch;
 class DesktopAppLauncher;
-class X11DisplayEvents;
-class X11DisplayKeeper;
-class X11Platform;
 
 class ResidentSession {
 public:
@@ -32,10 +30,11 @@ public:
     ResidentSession(const ResidentSession&) = delete;
     ResidentSession& operator=(const ResidentSession&) = delete;
 
-    // Opens the display, builds the managers and serves them on the bus, `extraObjects`
+    // Takes the opened desktop, builds the managers and serves them on the bus, `extraObjects`
     // (path, object) included. Claiming the bus name comes last: it is what keeps a second
     // resident Tavorin of this user from starting. An empty result means it is ready.
-    QString open(const std::vector<std::pair<QString, QObject*>>& extraObjects = {});
+    QString open(OpenedDesktop desktop,
+                 const std::vector<std::pair<QString, QObject*>>& extraObjects = {});
     // The start-up sequence with its delayed steps.
     void start();
     // Stores everything directly, then gives up the bus name and the objects. The saves come
@@ -52,11 +51,9 @@ public:
 
 private:
     QDBusConnection bus_;
-    std::unique_ptr<X11Platform> x11_;
+    std::unique_ptr<DesktopSession> desktop_;
     std::unique_ptr<DesktopAppLauncher> launcher_;
     std::unique_ptr<Preferences> preferences_;
-    std::unique_ptr<X11DisplayEvents> displayEvents_;
-    std::unique_ptr<X11DisplayKeeper> displayKeeper_;
     std::unique_ptr<DbusNotifier> notifier_;
     std::unique_ptr<Daemon> daemon_;
     std::unique_ptr<DaemonTriggers> triggers_;

@@ -5,7 +5,6 @@
 #include "app/UnreachableStoreAccess.h"
 #include "app/commands/LayoutArgument.h"
 #include "displays/DisplayProfileManager.h"
-#include "platform/x11/X11Platform.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 #include "store/StoredList.h"
@@ -100,15 +99,13 @@ LocalStoreAccess::saveProfile(const QString& name, const QString& layout, QStrin
             return std::nullopt;
         layoutId = found->id;
     }
-    QString error;
-    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
-    if (!x11) {
-        *problem = QStringLiteral("the displays cannot be read - ") + error;
+    if (!screens_) {
+        *problem = QStringLiteral("the displays cannot be read - no desktop");
         return std::nullopt;
     }
     DisplayProfileManager manager(DisplayProfileManager::Services{
         *prefs_,
-        x11->screenSource(),
+        *screens_,
         nullptr,
         nullptr,
         clock_,

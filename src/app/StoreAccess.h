@@ -21,6 +21,7 @@ namespace tavorin {
 
 class Clock;
 class Preferences;
+class ScreenSource;
 
 // What a change of the stores came to: done, or why not, in words for the user. Every
 // access reports every failure this way, the daemon's own message included.
@@ -113,6 +114,8 @@ public:
 
     Preferences& preferences() { return *prefs_; }
     AppState& appState();
+    // The desktop's screens, which saving a profile reads; without them it cannot be saved.
+    void setScreens(ScreenSource* screens) { screens_ = screens; }
 
 private:
     // Why the preferences file itself cannot be read, or empty.
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<Preferences> prefs_;
     const Clock& clock_;
     std::unique_ptr<AppState> appState_; // made on first use: loading logs
+    ScreenSource* screens_ = nullptr;
 };
 
 // The access commands use: the running daemon of this user when there is one, else the

@@ -10,6 +10,7 @@
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
+#include "platform/OpenDesktop.h"
 #include "store/AppState.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -108,7 +109,9 @@ int runTrayApplication() {
     TerminationSignals termination;
     InterfaceService interfaceService;
     ResidentSession session(bus);
-    if (const QString error = session.open({{interfaceObjectPath, &interfaceService}});
+    // Before the event loop runs: the desktop's first answer is waited for here.
+    if (const QString error = session.open(QCoro::waitFor(openDesktopSession()),
+                                           {{interfaceObjectPath, &interfaceService}});
         !error.isEmpty())
         return failStart(error);
     session.start();

@@ -99,8 +99,8 @@ QCoro::Task<> LayoutEngine::wait(double seconds) {
 }
 
 std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QString& bundleId) {
-    for (const RunningApplication& app : platform_.windows->runningApplications()) {
-        if (app.bundleIdentifier == bundleId)
+    for (const RunningApplication& app : platform_.windows->applications()) {
+        if (app.appId == bundleId)
             return app;
     }
     return std::nullopt;
@@ -159,7 +159,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     logLine(prefix + QStringLiteral("Unhiding all apps..."));
     for (const AppGroup& app : apps) {
         if (auto running = firstRunningApplication(app.bundleId))
-            platform_.windows->unhideApplication(running->processIdentifier);
+            platform_.windows->unhideApplication(running->pid);
     }
     co_await wait(afterUnhideWait);
 
@@ -214,7 +214,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             retry.insert(retry.end(), app->windows.begin(), app->windows.end());
             continue;
         }
-        const qint32 pid = running->processIdentifier;
+        const qint32 pid = running->pid;
         auto live = platform_.windows->applicationWindows(pid);
         if (!hasWindows(live)) {
             logLine(appTag(app->name) +
@@ -259,9 +259,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         co_await wait(beforeRetryWait);
         for (const AppGroup& group : groupByApplication(retry)) {
             const auto running = firstRunningApplication(group.bundleId);
-            const auto live =
-                running ? platform_.windows->applicationWindows(running->processIdentifier)
-                        : WindowRead<std::vector<WindowId>>{};
+            const auto live = running ? platform_.windows->applicationWindows(running->pid)
+                                      : WindowRead<std::vector<WindowId>>{};
             if (!running || !hasWindows(live)) {
                 counts.notFound += static_cast<int>(group.windows.size());
                 continue;
@@ -281,7 +280,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
 
     if (frontWindow && !frontWindow->isMinimized) {
         if (auto running = firstRunningApplication(frontWindow->appBundleId)) {
-            platform_.windows->activateApplication(running->processIdentifier);
+            platform_.windows->activateApplication(running->pid);
             logLine(prefix + QStringLiteral("Final raise of frontmost app '") +
                     frontWindow->appName + u'\'');
         }
@@ -407,7 +406,7 @@ QCoro::Task<> LayoutEngine::launchApp(QString bundleId) {
 
 QCoro::Task<bool> LayoutEngine::startApp(QString bundleId) {
     const std::optional<QString> location =
-        platform_.launcher ? platform_.launcher->applicationLocation(bundleId) : std::nullopt;
+        platform_.launcher ? platform_.launcher->findApplication(bundleId) : std::nullopt;
     if (!location) {
         logLine(prefix + QStringLiteral("Could not find app URL for ") + bundleId);
         co_return false;
@@ -441,7 +440,7 @@ QCoro::Task<bool> LayoutEngine::waitForAppWindow(QString bundleId, QString appNa
             co_return false;
         }
         if (auto running = firstRunningApplication(bundleId)) {
-            const auto live = platform_.windows->applicationWindows(running->processIdentifier);
+            const auto live = platform_.windows->applicationWindows(running->pid);
             if (hasWindows(live)) {
                 logLine(prefix + appName + QStringLiteral(" has ") +
                         QString::number(live.value->size()) + QStringLiteral(" window(s) after ") +

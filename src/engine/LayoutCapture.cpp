@@ -3,6 +3,7 @@
 // other desktops (known only from the window list), and a fallback for regular applications
 // the window list did not show.
 #include "engine/LayoutEngine.h"
+#include "engine/WindowStatusCode.h"
 
 #include "platform/ScreenSource.h"
 #include "support/Log.h"
@@ -31,7 +32,7 @@ constexpr double duplicateTolerance = 10.0;
 constexpr qint64 ordinaryLayer = 0;
 
 // One kept entry of the window list.
-struct ListedWindow {
+struct KeptWindow {
     qint64 windowNumber = 0;
     QString bundleId;
     QString appName;
@@ -80,10 +81,8 @@ bool isUsableBundleId(const std::optional<QString>& bundleId) {
 
 // The running applications the two application passes may read.
 bool isCapturableApplication(const RunningApplication& app) {
-    return isUsableBundleId(app.bundleIdentifier) &&
-           app.activationPolicy == ActivationPolicyRegular &&
-           !isExcludedOwner(app.localizedName.value_or(QString())) &&
-           !isOwnProcess(app.processIdentifier);
+    return isUsableBundleId(app.appId) && app.role == ApplicationRole::Regular &&
+           !isExcludedOwner(app.name.value_or(QString())) && !isOwnProcess(app.pid);
 }
 
 std::optional<QString> readTitle(WindowSystem& ws, WindowId window) {
@@ -161,7 +160,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     logLine(QStringLiteral("LayoutEngine: Capturing layout '") + name + u'\'');
 
     // Window-list pass.
-    const std::optional<std::vector<WindowListEntry>> list = ws.windowList();
+    const std::optional<std::vector<ListedWindow>> list = ws.windowList();
     if (!list) {
         setLastError(QStringLiteral("Failed to get window list"));
         logLine(QStringLiteral("LayoutEngine: Failed to get window list"), LogPriority::warning);
@@ -171,28 +170,28 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     // One read of the displays serves every window and the layout's display set.
     const std::vector<Screen> screens = connectedScreens(platform_.screens);
 
-    std::vector<ListedWindow> listed;
+    std::vector<KeptWindow> listed;
     std::map<QString, AppVisibility> visibleApps;
     qint64 qualifying = 0;
-    for (const WindowListEntry& entry : *list) {
-        if (!entry.ownerPid || !entry.bounds || entry.layer != ordinaryLayer)
+    for (const ListedWindow& entry : *list) {
+        if (!entry.pid || !entry.frame || entry.layer != ordinaryLayer)
             continue;
-        const qint32 pid = *entry.ownerPid;
-        const std::optional<RunningApplication> app = ws.runningApplication(pid);
-        std::optional<QString> ownerName = entry.ownerName;
+        const qint32 pid = *entry.pid;
+        const std::optional<RunningApplication> app = ws.application(pid);
+        std::optional<QString> ownerName = entry.applicationName;
         if (!ownerName && app)
-            ownerName = app->localizedName;
+            ownerName = app->name;
         if (!ownerName || isExcludedOwner(*ownerName) || isOwnProcess(pid))
             continue;
-        if (app && app->activationPolicy != ActivationPolicyRegular)
+        if (app && app->role != ApplicationRole::Regular)
             continue;
-        const WindowBounds& bounds = *entry.bounds;
+        const WindowBounds& bounds = *entry.frame;
         if (!bounds.width || !bounds.height || *bounds.width < minimumWindowSize ||
             *bounds.height < minimumWindowSize)
             continue;
-        if (!app || !isUsableBundleId(app->bundleIdentifier))
+        if (!app || !isUsableBundleId(app->appId))
             continue;
-        const QString bundleId = *app->bundleIdentifier;
+        const QString bundleId = *app->appId;
 
         if (auto it = visibleApps.find(bundleId); it != visibleApps.end()) {
             it->second.frontmostZIndex = std::min(it->second.frontmostZIndex, qualifying);
@@ -202,10 +201,10 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
         }
         // A frame needs all four values; without them the application still counts as seen.
         if (bounds.x && bounds.y) {
-            listed.push_back({entry.windowNumber.value_or(0), bundleId, *ownerName,
+            listed.push_back({entry.id.value_or(0), bundleId, *ownerName,
                               QRectF(*bounds.x, *bounds.y, *bounds.width, *bounds.height),
-                              entry.name, entry.isOnscreen.value_or(false),
-                              entry.alpha.value_or(1.0)});
+                              entry.title, entry.visible.value_or(false),
+                              entry.opacity.value_or(1.0)});
         }
         ++qualifying;
     }
@@ -226,7 +225,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     // so the layout records them as windows of another desktop. The window list numbers
     // windows by the same ids the application lists use.
     QSet<WindowId> listedElsewhere;
-    for (const ListedWindow& entry : listed) {
+    for (const KeptWindow& entry : listed) {
         if (!entry.isOnscreen && entry.windowNumber > 0)
             listedElsewhere.insert(static_cast<WindowId>(entry.windowNumber));
     }
@@ -274,14 +273,13 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
 
     // Minimised pass: every regular application, windows counted by their place in its list.
     qint64 minimizedCount = 0;
-    for (const RunningApplication& app : ws.runningApplications()) {
+    for (const RunningApplication& app : ws.applications()) {
         if (!isCapturableApplication(app))
             continue;
-        const WindowRead<std::vector<WindowId>> appWindows =
-            ws.applicationWindows(app.processIdentifier);
+        const WindowRead<std::vector<WindowId>> appWindows = ws.applicationWindows(app.pid);
         if (!appWindows.ok())
             continue;
-        const QString appName = app.localizedName.value_or(QStringLiteral("Unknown"));
+        const QString appName = app.name.value_or(QStringLiteral("Unknown"));
         qint64 position = 0;
         for (WindowId window : *appWindows.value) {
             const qint64 windowIndex = position++;
@@ -292,7 +290,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
             if (tooSmall(frame))
                 continue;
             addWindow({{},
-                       *app.bundleIdentifier,
+                       *app.appId,
                        appName,
                        title,
                        frame,
@@ -312,7 +310,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     // Other-space pass: off-screen list entries not already captured through their application.
     const std::vector<WindowInfo> capturedBefore = windows;
     std::vector<WindowInfo> otherSpace;
-    for (const ListedWindow& entry : listed) {
+    for (const KeptWindow& entry : listed) {
         if (entry.isOnscreen || entry.alpha == 0.0)
             continue;
         std::vector<const WindowInfo*> existing;
@@ -363,17 +361,16 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
     for (const WindowInfo& w : windows)
         capturedApps.insert(w.appBundleId);
     qint64 fallbackCount = 0;
-    for (const RunningApplication& app : ws.runningApplications()) {
-        if (!isCapturableApplication(app) || capturedApps.contains(*app.bundleIdentifier))
+    for (const RunningApplication& app : ws.applications()) {
+        if (!isCapturableApplication(app) || capturedApps.contains(*app.appId))
             continue;
-        const QString appName = app.localizedName.value_or(QStringLiteral("Unknown"));
-        const WindowRead<std::vector<WindowId>> appWindows =
-            ws.applicationWindows(app.processIdentifier);
+        const QString appName = app.name.value_or(QStringLiteral("Unknown"));
+        const WindowRead<std::vector<WindowId>> appWindows = ws.applicationWindows(app.pid);
         if (!appWindows.ok() || appWindows.value->empty()) {
             logLine(QStringLiteral("LayoutEngine: AX fallback - ") + appName +
-                    QStringLiteral(" (") + *app.bundleIdentifier +
+                    QStringLiteral(" (") + *app.appId +
                     QStringLiteral(") no accessible windows (AX result: ") +
-                    QString::number(appWindows.error) + u')');
+                    QString::number(windowStatusCode(appWindows.failure)) + u')');
             continue;
         }
         qint64 position = 0;
@@ -385,7 +382,7 @@ std::optional<Layout> LayoutEngine::captureCurrentLayout(const QString& name, co
             const bool minimized = readsMinimized(ws, window);
             const std::optional<QString> title = readTitle(ws, window);
             addWindow({{},
-                       *app.bundleIdentifier,
+                       *app.appId,
                        appName,
                        title,
                        frame,

@@ -48,7 +48,7 @@ void PermissionsManager::checkPermission() {
     QPointer<PermissionsManager> self(this);
     TrustProbe* probe = probe_;
     readers_.start([self, probe] {
-        const bool trusted = probe->isProcessTrusted();
+        const bool trusted = probe->canManageWindows();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, trusted] {

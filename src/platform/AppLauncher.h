@@ -14,7 +14,7 @@ public:
 
     // Where the application with this id is installed, or nothing. The id is only ever
     // looked up, never run or treated as a path.
-    virtual std::optional<QString> applicationLocation(const QString& bundleId) = 0;
+    virtual std::optional<QString> findApplication(const QString& appId) = 0;
 
     // Launches the application found at `location`; completes with nothing on success or a
     // readable description of the failure.

@@ -13,18 +13,20 @@ class HotkeyService : public QObject {
     Q_OBJECT
 public:
     // Modifier mask bits.
-    static constexpr quint16 commandMask = 0x0100; // Super
+    static constexpr quint16 superMask = 0x0100;
     static constexpr quint16 shiftMask = 0x0200;
-    static constexpr quint16 optionMask = 0x0800; // Alt
+    static constexpr quint16 altMask = 0x0800;
     static constexpr quint16 controlMask = 0x1000;
 
-    // Status codes besides 0 (success).
-    static constexpr qint32 alreadyTaken = -9878;       // held by another registration or program
-    static constexpr qint32 invalidCombination = -9879; // the key does not exist here
-    static constexpr qint32 serviceUnavailable = -9880; // no connection to the desktop
+    enum class Status {
+        Held,
+        AlreadyTaken,       // held by another registration or program
+        InvalidCombination, // the key does not exist here
+        Unavailable,        // no connection to the desktop
+    };
 
     struct Registration {
-        qint32 status = 0;
+        Status status = Status::Held;
         // Handle for unregisterHotkey; present when the combination is held.
         std::optional<quint64> reference;
     };

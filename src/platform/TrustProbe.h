@@ -11,7 +11,7 @@ public:
     using QObject::QObject;
 
     // Safe to call from any thread; never prompts.
-    virtual bool isProcessTrusted() const = 0;
+    virtual bool canManageWindows() const = 0;
 
 Q_SIGNALS:
     // Tavorin became the active application.

@@ -25,39 +25,44 @@ struct WindowBounds {
     std::optional<double> height;
 };
 
-// One entry of the global window list, front-most first.
-struct WindowListEntry {
-    std::optional<qint32> ownerPid;
-    std::optional<WindowBounds> bounds; // outer frame, top-left space
-    std::optional<qint64> layer;        // 0 = ordinary window
-    std::optional<QString> ownerName;
-    std::optional<qint64> windowNumber;
-    std::optional<QString> name;
-    std::optional<bool> isOnscreen;
-    std::optional<double> alpha;
+// One window of the global window list, front-most first.
+struct ListedWindow {
+    std::optional<qint32> pid;         // the owning application's process
+    std::optional<WindowBounds> frame; // outer frame, top-left space
+    std::optional<qint64> layer;       // 0 = ordinary window
+    std::optional<QString> applicationName;
+    std::optional<qint64> id; // the window's handle (a WindowId)
+    std::optional<QString> title;
+    std::optional<bool> visible; // shown on the current desktop
+    std::optional<double> opacity;
 };
 
-constexpr int ActivationPolicyRegular = 0;
-constexpr int ActivationPolicyAccessory = 1;
+// Regular applications have windows the user works in; accessory ones only panels, docks
+// and the like; background ones show nothing.
+enum class ApplicationRole { Regular, Accessory, Background };
 
 struct RunningApplication {
-    qint32 processIdentifier = 0;
-    std::optional<QString> bundleIdentifier;
-    std::optional<QString> localizedName;
-    int activationPolicy = ActivationPolicyRegular;
+    qint32 pid = 0;
+    std::optional<QString> appId; // the desktop-file id
+    std::optional<QString> name;
+    ApplicationRole role = ApplicationRole::Regular;
 };
 
-// The answer of a window read: `error` 0 is success. A success without a value means the
-// attribute exists but is not of the expected kind.
+// Why a window read gave no value.
+enum class WindowFailure {
+    None,
+    Unreadable, // the window or application is gone or cannot be read
+    NotSet,     // the attribute is not set
+};
+
+// The answer of a window read. A success without a value means the attribute exists but is
+// not of the expected kind.
 template <typename T> struct WindowRead {
-    int error = 0;
+    WindowFailure failure = WindowFailure::None;
     std::optional<T> value;
 
-    bool ok() const { return error == 0 && value.has_value(); }
+    bool ok() const { return failure == WindowFailure::None && value.has_value(); }
 };
-
-constexpr int WindowReadFailure = -25200; // the window or application cannot be read
-constexpr int WindowReadNoValue = -25212; // the attribute is not set
 
 class WindowSystem {
 public:
@@ -65,10 +70,10 @@ public:
 
     // Every top-level window, on screen or not, front-most first; nothing when the list
     // cannot be read at all.
-    virtual std::optional<std::vector<WindowListEntry>> windowList() = 0;
+    virtual std::optional<std::vector<ListedWindow>> windowList() = 0;
 
-    virtual std::vector<RunningApplication> runningApplications() = 0;
-    virtual std::optional<RunningApplication> runningApplication(qint32 pid) = 0;
+    virtual std::vector<RunningApplication> applications() = 0;
+    virtual std::optional<RunningApplication> application(qint32 pid) = 0;
 
     // The application's windows in its own stable order (oldest first).
     virtual WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) = 0;
@@ -92,11 +97,15 @@ public:
     // Virtual desktops, numbered from 0; a window shown on every desktop is on allDesktops.
     // A window system without them answers nothing and moves nothing.
     static constexpr qint64 allDesktops = -1;
-    virtual WindowRead<qint64> windowDesktop(WindowId) { return {WindowReadNoValue, {}}; }
+    virtual WindowRead<qint64> windowDesktop(WindowId) { return {WindowFailure::NotSet, {}}; }
     virtual std::optional<qint64> desktopCount() { return std::nullopt; }
     // Puts the window on that desktop without showing the desktop (the user's current desktop
     // stays as it is).
     virtual void setWindowDesktop(WindowId, qint64) {}
+
+    // Whether the desktop arranges this window itself (a tiling layout): its frame cannot be
+    // set, only its desktop.
+    virtual bool windowTiled(WindowId) { return false; }
 };
 
 } // namespace tavorin

@@ -21,6 +21,20 @@ QCoro::Task<> applyThenMarkApplied(HotkeyManager::ApplyLayout apply, Layout layo
 
 } // namespace
 
+qint32 hotkeyStatusCode(HotkeyService::Status status) {
+    switch (status) {
+    case HotkeyService::Status::Held:
+        return hotkeyStatus::held;
+    case HotkeyService::Status::AlreadyTaken:
+        return hotkeyStatus::alreadyTaken;
+    case HotkeyService::Status::InvalidCombination:
+        return hotkeyStatus::invalidCombination;
+    case HotkeyService::Status::Unavailable:
+        break;
+    }
+    return hotkeyStatus::unavailable;
+}
+
 HotkeyManager::HotkeyManager(HotkeyService& service, LayoutAccess layouts, ApplyLayout apply,
                              QObject* parent)
     : QObject(parent), service_(service), layouts_(std::move(layouts)), apply_(std::move(apply)) {
@@ -33,9 +47,9 @@ HotkeyManager::HotkeyManager(HotkeyService& service, LayoutAccess layouts, Apply
 quint16 HotkeyManager::carbonModifiers(quint64 flags) {
     quint16 mask = 0;
     if (flags & modifierFlag::command)
-        mask |= HotkeyService::commandMask;
+        mask |= HotkeyService::superMask;
     if (flags & modifierFlag::option)
-        mask |= HotkeyService::optionMask;
+        mask |= HotkeyService::altMask;
     if (flags & modifierFlag::control)
         mask |= HotkeyService::controlMask;
     if (flags & modifierFlag::shift)
@@ -58,7 +72,7 @@ std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) 
     if (const auto problem = combinationProblem(*layout.hotkeyModifiers, *layout.hotkeyKeyCode)) {
         logLine(QStringLiteral("HotkeyManager: Refused hotkey for '") + layout.name +
                 QStringLiteral("' - ") + *problem);
-        return HotkeyService::invalidCombination;
+        return hotkeyStatus::invalidCombination;
     }
     const quint16 mask = carbonModifiers(*layout.hotkeyModifiers);
     const quint32 id = nextHotkeyID_;
@@ -67,18 +81,19 @@ std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) 
     ++nextHotkeyID_;
 
     const auto registration = service_.registerHotkey(id, *layout.hotkeyKeyCode, mask);
-    if (registration.status == 0 && registration.reference) {
+    if (registration.status == HotkeyService::Status::Held && registration.reference) {
         registeredHotkeys_[layout.id] = *registration.reference;
         logLine(QStringLiteral("HotkeyManager: Registered hotkey '") +
                 layout.hotkey.value_or(QStringLiteral("?")) + QStringLiteral("' for layout '") +
                 layout.name + QLatin1Char('\''));
-        return 0;
+        return hotkeyStatus::held;
     }
+    const qint32 status = hotkeyStatusCode(registration.status);
     logLine(QStringLiteral("HotkeyManager: Failed to register hotkey for '") + layout.name +
-                QStringLiteral("' - status: ") + QString::number(registration.status),
+                QStringLiteral("' - status: ") + QString::number(status),
             LogPriority::warning);
     // A success without a handle holds nothing either.
-    return registration.status != 0 ? registration.status : HotkeyService::invalidCombination;
+    return status != hotkeyStatus::held ? status : hotkeyStatus::invalidCombination;
 }
 
 void HotkeyManager::registerAllHotkeys() {
@@ -114,13 +129,13 @@ void HotkeyManager::registerQuickSwitcherHotkey() {
     }
     const auto registration =
         service_.registerHotkey(quickSwitcherHotkeyID, quickSwitcherKeyCode, quickSwitcherMask);
-    if (registration.status == 0 && registration.reference) {
+    if (registration.status == HotkeyService::Status::Held && registration.reference) {
         quickSwitcherHotkeyRef_ = registration.reference;
         logLine(QStringLiteral("HotkeyManager: Registered Quick Switcher hotkey \u2318\u21E7L"));
     } else {
         logLine(
             QStringLiteral("HotkeyManager: Failed to register Quick Switcher hotkey - status: ") +
-            QString::number(registration.status));
+            QString::number(hotkeyStatusCode(registration.status)));
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/Layout.h"
+#include "platform/HotkeyService.h"
 #include "triggers/LayoutAccess.h"
 
 #include <QCoroTask>
@@ -18,7 +19,16 @@
 
 namespace tavorin {
 
-class HotkeyService;
+// The status codes registration reports in log lines and to the command line: 0 when the
+// combination is held.
+namespace hotkeyStatus {
+constexpr qint32 held = 0;
+constexpr qint32 alreadyTaken = -9878;
+constexpr qint32 invalidCombination = -9879;
+constexpr qint32 unavailable = -9880;
+} // namespace hotkeyStatus
+
+qint32 hotkeyStatusCode(HotkeyService::Status status);
 
 class HotkeyManager : public QObject {
     Q_OBJECT
@@ -40,7 +50,7 @@ public:
 
     void registerAllHotkeys();
     void registerQuickSwitcherHotkey();
-    // The hotkey service's status, or nothing when the layout has no combination.
+    // The registration's status code, or nothing when the layout has no combination.
     std::optional<qint32> registerHotkey(const Layout& layout);
     void unregisterHotkey(const QUuid& layoutId);
     void unregisterAllHotkeys();

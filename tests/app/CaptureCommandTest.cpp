@@ -109,8 +109,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("no windows") << QStringList{"capture", "Empty"} << true << 1
                                     << "tavorin capture: No windows to capture\n";
-        QTest::newRow("no display") << QStringList{"capture", "Nowhere"} << false << 1
-                                    << "tavorin capture: cannot reach the X display";
+        QTest::newRow("no display")
+            << QStringList{"capture", "Nowhere"} << false << 1
+            << "tavorin capture: cannot reach the desktop: cannot open X display";
         QTest::newRow("no name") << QStringList{"capture"} << true << 2 << "tavorin capture:";
         QTest::newRow("blank name") << QStringList{"capture", "  "} << true << 2
                                     << "tavorin capture: the layout needs a name\n";

@@ -87,15 +87,15 @@ private Q_SLOTS:
     void findsOnlyInstalledEntries() {
         DesktopAppLauncher launcher;
         QCOMPARE(
-            launcher.applicationLocation("org.example.Recorder"),
+            launcher.findApplication("org.example.Recorder"),
             std::optional<QString>(data_.filePath("applications/org.example.Recorder.desktop")));
-        QCOMPARE(launcher.applicationLocation("org.example.Missing"), std::nullopt);
-        QCOMPARE(launcher.applicationLocation("org.example.Recorder.desktop"), std::nullopt);
+        QCOMPARE(launcher.findApplication("org.example.Missing"), std::nullopt);
+        QCOMPARE(launcher.findApplication("org.example.Recorder.desktop"), std::nullopt);
     }
 
     void launchesWithStartupNotification() {
         DesktopAppLauncher launcher;
-        const auto location = launcher.applicationLocation("org.example.Recorder");
+        const auto location = launcher.findApplication("org.example.Recorder");
         QVERIFY(location);
         const std::optional<QString> error = QCoro::waitFor(launcher.launch(*location));
         QCOMPARE(error, std::nullopt);

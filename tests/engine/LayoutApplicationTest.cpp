@@ -307,7 +307,7 @@ private Q_SLOTS:
         Bench b;
         const qint32 p = b.app(appP);
         const WindowId w = b.window(p, "p", elsewhere);
-        b.desktop.application(p)->windowsError = WindowReadFailure;
+        b.desktop.simApplication(p)->windowsFailure = WindowFailure::Unreadable;
         const ApplySummary summary = b.apply(layoutOf({saved(appP, "p", target, 0)}));
         QCOMPARE(b.frameOf(w), elsewhere);
         QCOMPARE(b.events("activate").size(), 2);

@@ -13,7 +13,7 @@
 
 using namespace tavorin;
 
-using EntryEdit = std::function<void(WindowListEntry&)>;
+using EntryEdit = std::function<void(ListedWindow&)>;
 Q_DECLARE_METATYPE(std::vector<tavorin::Screen>)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::shared_ptr<EntryEdit>)
@@ -27,9 +27,9 @@ struct Desk {
 
     Desk() { sim.setScreens({{1, "Main", QRectF(0, 0, 1920, 1080), false}}); }
 
-    qint32 app(const QString& name, const QString& bundleId, int policy = ActivationPolicyRegular,
-               qint32 pid = 0) {
-        return sim.addApplication({pid, bundleId, name, policy, 0});
+    qint32 app(const QString& name, const QString& bundleId,
+               ApplicationRole policy = ApplicationRole::Regular, qint32 pid = 0) {
+        return sim.addApplication({pid, bundleId, name, policy, WindowFailure::None});
     }
     WindowId window(qint32 pid, std::optional<QString> title, QRectF frame) {
         return sim.addWindow({.pid = pid, .title = title, .frame = frame});
@@ -148,23 +148,24 @@ private Q_SLOTS:
 
     void excludedOwnersAndPolicies_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("policy");
+        QTest::addColumn<ApplicationRole>("policy");
         QTest::addColumn<bool>("ownProcess");
         QTest::addColumn<bool>("captured");
         for (const char* name :
              {"Tavorin", "Dock", "WindowServer", "Control Center", "Notification Center"})
-            QTest::newRow(name) << QString(name) << ActivationPolicyRegular << false << false;
+            QTest::newRow(name) << QString(name) << ApplicationRole::Regular << false << false;
         QTest::newRow("names compare case included")
-            << QString("dock") << ActivationPolicyRegular << false << true;
+            << QString("dock") << ApplicationRole::Regular << false << true;
         QTest::newRow("accessory")
-            << QString("Helper") << ActivationPolicyAccessory << false << false;
-        QTest::newRow("background only") << QString("Daemon") << 2 << false << false;
+            << QString("Helper") << ApplicationRole::Accessory << false << false;
+        QTest::newRow("background only")
+            << QString("Daemon") << ApplicationRole::Background << false << false;
         QTest::newRow("this process")
-            << QString("tavorin") << ActivationPolicyRegular << true << false;
+            << QString("tavorin") << ApplicationRole::Regular << true << false;
     }
     void excludedOwnersAndPolicies() {
         QFETCH(QString, name);
-        QFETCH(int, policy);
+        QFETCH(ApplicationRole, policy);
         QFETCH(bool, ownProcess);
         QFETCH(bool, captured);
         Desk d;
@@ -278,7 +279,7 @@ private Q_SLOTS:
         d.sim.addWindow({.pid = pid, .title = "tiny", .frame = {0, 0, 50, 50}, .layer = 8});
         d.sim.addWindow({.pid = pid, .title = "big", .frame = {7.8, -8.9, 300, 300}, .layer = 8});
         const qint32 broken = d.app("Broken", "broken");
-        d.sim.application(broken)->windowsError = -25204;
+        d.sim.simApplication(broken)->windowsFailure = WindowFailure::Unreadable;
         d.app("Empty", "empty");
         LogCapture log;
         const auto w = d.capture();
@@ -288,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(log.contains("LayoutEngine: AX fallback captured - Hidden 'big' at (7, -8) "
                              "minimized=false"));
         QVERIFY(log.contains("LayoutEngine: AX fallback - Broken (broken) no accessible windows "
-                             "(AX result: -25204)"));
+                             "(AX result: -25200)"));
         QVERIFY(log.contains("LayoutEngine: AX fallback - Empty (empty) no accessible windows "
                              "(AX result: 0)"));
     }
@@ -301,25 +302,26 @@ private Q_SLOTS:
             QTest::newRow(name) << std::make_shared<Edit>(std::move(e)) << apps;
         };
         row(
-            "untouched", [](WindowListEntry&) {}, 1);
+            "untouched", [](ListedWindow&) {}, 1);
         row(
-            "no pid", [](WindowListEntry& e) { e.ownerPid.reset(); }, 0);
+            "no pid", [](ListedWindow& e) { e.pid.reset(); }, 0);
         row(
-            "unknown pid", [](WindowListEntry& e) { e.ownerPid = 4; }, 0);
+            "unknown pid", [](ListedWindow& e) { e.pid = 4; }, 0);
         row(
-            "no bounds", [](WindowListEntry& e) { e.bounds.reset(); }, 0);
+            "no bounds", [](ListedWindow& e) { e.frame.reset(); }, 0);
         row(
-            "no layer", [](WindowListEntry& e) { e.layer.reset(); }, 0);
+            "no layer", [](ListedWindow& e) { e.layer.reset(); }, 0);
         row(
-            "layer 1", [](WindowListEntry& e) { e.layer = 1; }, 0);
+            "layer 1", [](ListedWindow& e) { e.layer = 1; }, 0);
         row(
-            "owner name from the application", [](WindowListEntry& e) { e.ownerName.reset(); }, 1);
+            "owner name from the application", [](ListedWindow& e) { e.applicationName.reset(); },
+            1);
         row(
-            "excluded owner name", [](WindowListEntry& e) { e.ownerName = "Dock"; }, 0);
+            "excluded owner name", [](ListedWindow& e) { e.applicationName = "Dock"; }, 0);
         row(
-            "no width", [](WindowListEntry& e) { e.bounds->width.reset(); }, 0);
+            "no width", [](ListedWindow& e) { e.frame->width.reset(); }, 0);
         row(
-            "no x: seen, but no entry", [](WindowListEntry& e) { e.bounds->x.reset(); }, 1);
+            "no x: seen, but no entry", [](ListedWindow& e) { e.frame->x.reset(); }, 1);
     }
     void windowListEntryTests() {
         QFETCH(std::shared_ptr<EntryEdit>, edit);
@@ -329,8 +331,7 @@ private Q_SLOTS:
         const WindowId w = d.window(pid, "w", QRectF(0, 0, 300, 300));
         d.sim.window(w)->desktop = 1; // only an other-space copy could come from the entry
         d.sim.setApplicationWindowOrder(pid, {});
-        d.sim.setWindowListEditor(
-            [&](std::vector<WindowListEntry>& entries) { (*edit)(entries[0]); });
+        d.sim.setWindowListEditor([&](std::vector<ListedWindow>& entries) { (*edit)(entries[0]); });
         LogCapture log;
         d.capture();
         QVERIFY(log.contains(
@@ -345,7 +346,8 @@ private Q_SLOTS:
     void unusableBundleIdentifiersAreNeverCaptured() {
         QFETCH(std::optional<QString>, bundleId);
         Desk d;
-        const qint32 pid = d.sim.addApplication({0, bundleId, "X", 0, 0});
+        const qint32 pid =
+            d.sim.addApplication({0, bundleId, "X", ApplicationRole::Regular, WindowFailure::None});
         d.window(pid, "v", QRectF(0, 0, 300, 300));
         d.minimized(pid, "m", QRectF(0, 0, 300, 300));
         d.sim.addWindow({.pid = pid, .title = "f", .frame = {0, 0, 300, 300}, .layer = 3});
@@ -390,16 +392,16 @@ private Q_SLOTS:
         d.sim.addWindow({.pid = pid,
                          .title = "no size",
                          .frame = {0, 0, 300, 300},
-                         .failingReads = {{SimAttribute::Size, WindowReadFailure}}});
+                         .failingReads = {{SimAttribute::Size, WindowFailure::Unreadable}}});
         d.sim.addWindow({.pid = pid,
                          .title = "t",
                          .frame = {5, 5, 300, 300},
-                         .failingReads = {{SimAttribute::Title, WindowReadFailure},
-                                          {SimAttribute::Minimized, WindowReadFailure}}});
+                         .failingReads = {{SimAttribute::Title, WindowFailure::Unreadable},
+                                          {SimAttribute::Minimized, WindowFailure::Unreadable}}});
         d.sim.addWindow({.pid = pid,
                          .title = "no position",
                          .frame = {9, 9, 300, 300},
-                         .failingReads = {{SimAttribute::Position, WindowReadNoValue}}});
+                         .failingReads = {{SimAttribute::Position, WindowFailure::NotSet}}});
         const auto w = d.capture();
         QCOMPARE(titles(w), QStringList({"-", "no position"}));
         QCOMPARE(w[0].frame, QRectF(5, 5, 300, 300));

@@ -117,10 +117,10 @@ class LayoutRestoreX11Test : public QObject {
         // The client window whose title is `title`, if one exists.
         std::optional<xcb_window_t> windowTitled(const QString& title) {
             desktop.windows().invalidate();
-            for (const WindowListEntry& entry :
-                 desktop.windows().windowList().value_or(std::vector<WindowListEntry>{})) {
-                if (entry.name == title)
-                    return xcb_window_t(*entry.windowNumber);
+            for (const ListedWindow& entry :
+                 desktop.windows().windowList().value_or(std::vector<ListedWindow>{})) {
+                if (entry.title == title)
+                    return xcb_window_t(*entry.id);
             }
             return std::nullopt;
         }
@@ -131,10 +131,10 @@ class LayoutRestoreX11Test : public QObject {
         // The front-most ordinary visible window's title.
         std::optional<QString> frontTitle() {
             desktop.windows().invalidate();
-            for (const WindowListEntry& entry :
-                 desktop.windows().windowList().value_or(std::vector<WindowListEntry>{})) {
-                if (entry.layer == 0 && entry.isOnscreen.value_or(false))
-                    return entry.name;
+            for (const ListedWindow& entry :
+                 desktop.windows().windowList().value_or(std::vector<ListedWindow>{})) {
+                if (entry.layer == 0 && entry.visible.value_or(false))
+                    return entry.title;
             }
             return std::nullopt;
         }

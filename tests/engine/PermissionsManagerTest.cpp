@@ -36,7 +36,7 @@ struct Monitor {
 // Records the thread of every read.
 class ThreadRecordingProbe : public TrustProbe {
 public:
-    bool isProcessTrusted() const override {
+    bool canManageWindows() const override {
         onMainThread = QThread::currentThread() == qApp->thread();
         ++reads;
         return true;

@@ -138,9 +138,9 @@ private Q_SLOTS:
         for (const LiveSpec& spec : live) {
             SimWindow window{.pid = pid, .title = spec.title, .frame = spec.frame};
             if (spec.unreadable) {
-                window.failingReads = {{SimAttribute::Title, WindowReadFailure},
-                                       {SimAttribute::Position, WindowReadFailure},
-                                       {SimAttribute::Size, WindowReadFailure}};
+                window.failingReads = {{SimAttribute::Title, WindowFailure::Unreadable},
+                                       {SimAttribute::Position, WindowFailure::Unreadable},
+                                       {SimAttribute::Size, WindowFailure::Unreadable}};
             }
             liveIds.push_back(desktop.addWindow(window));
         }

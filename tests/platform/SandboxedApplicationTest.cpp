@@ -176,8 +176,7 @@ private Q_SLOTS:
 
         addSandboxExportsToDataDirs();
         DesktopAppLauncher launcher;
-        const std::optional<QString> location =
-            launcher.applicationLocation("org.example.Sandboxed");
+        const std::optional<QString> location = launcher.findApplication("org.example.Sandboxed");
         QVERIFY2(location, qgetenv("XDG_DATA_DIRS").constData());
         QCOMPARE(QCoro::waitFor(launcher.launch(*location)), std::nullopt);
         QTRY_VERIFY(QFile::exists(scratch.filePath("launched")));

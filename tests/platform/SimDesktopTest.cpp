@@ -33,20 +33,20 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->size(), 4u);
         // Newest in front.
-        QCOMPARE(list->at(0).windowNumber, qint64(sticky));
-        QCOMPARE(list->at(3).windowNumber, qint64(back));
-        QCOMPARE(list->at(0).isOnscreen, true);
-        QCOMPARE(list->at(1).isOnscreen, false); // other desktop
-        QCOMPARE(list->at(2).isOnscreen, false); // minimised
-        QCOMPARE(list->at(3).isOnscreen, true);
-        QCOMPARE(list->at(3).ownerName, QString("A"));
-        QCOMPARE(list->at(3).name, QString("back"));
-        QVERIFY(!list->at(2).name);
+        QCOMPARE(list->at(0).id, qint64(sticky));
+        QCOMPARE(list->at(3).id, qint64(back));
+        QCOMPARE(list->at(0).visible, true);
+        QCOMPARE(list->at(1).visible, false); // other desktop
+        QCOMPARE(list->at(2).visible, false); // minimised
+        QCOMPARE(list->at(3).visible, true);
+        QCOMPARE(list->at(3).applicationName, QString("A"));
+        QCOMPARE(list->at(3).title, QString("back"));
+        QVERIFY(!list->at(2).title);
 
         const auto ax = sim.applicationWindows(pid);
         QVERIFY(ax.ok());
         QCOMPARE(*ax.value, (std::vector<WindowId>{back, min, away, sticky}));
-        QCOMPARE(sim.windowTitle(min).error, WindowReadNoValue);
+        QCOMPARE(sim.windowTitle(min).failure, WindowFailure::NotSet);
 
         sim.setWindowListFails(true);
         QVERIFY(!sim.windowList());
@@ -55,22 +55,23 @@ private Q_SLOTS:
     void failuresAndVanishingWindows() {
         SimDesktop sim;
         const qint32 pid = sim.addApplication({.bundleId = "a", .name = "A"});
-        const WindowId w = sim.addWindow({.pid = pid,
-                                          .title = "t",
-                                          .frame = {0, 0, 300, 200},
-                                          .failingReads = {{SimAttribute::Size, -25204}}});
-        QCOMPARE(sim.windowSize(w).error, -25204);
+        const WindowId w =
+            sim.addWindow({.pid = pid,
+                           .title = "t",
+                           .frame = {0, 0, 300, 200},
+                           .failingReads = {{SimAttribute::Size, WindowFailure::Unreadable}}});
+        QCOMPARE(sim.windowSize(w).failure, WindowFailure::Unreadable);
         QVERIFY(sim.windowPosition(w).ok());
 
         sim.vanishOnRead(w, 1);
         QVERIFY(sim.windowTitle(w).ok());
-        QCOMPARE(sim.windowTitle(w).error, WindowReadFailure);
+        QCOMPARE(sim.windowTitle(w).failure, WindowFailure::Unreadable);
         QVERIFY(sim.applicationWindows(pid).value->empty());
         QVERIFY(sim.windowList()->empty());
 
-        sim.application(pid)->windowsError = WindowReadFailure;
+        sim.simApplication(pid)->windowsFailure = WindowFailure::Unreadable;
         QVERIFY(!sim.applicationWindows(pid).ok());
-        QCOMPARE(sim.applicationWindows(4242).error, WindowReadFailure);
+        QCOMPARE(sim.applicationWindows(4242).failure, WindowFailure::Unreadable);
     }
 
     void writesAreRecordedAndApplied() {
@@ -109,8 +110,8 @@ private Q_SLOTS:
         sim.installApplication({.bundleId = "broken",
                                 .location = "/apps/broken.desktop",
                                 .launchError = "no such file"});
-        QCOMPARE(sim.applicationLocation("org.example.Late"), QString("/apps/late.desktop"));
-        QVERIFY(!sim.applicationLocation("missing"));
+        QCOMPARE(sim.findApplication("org.example.Late"), QString("/apps/late.desktop"));
+        QVERIFY(!sim.findApplication("missing"));
 
         QCOMPARE(run(sim.launch("/apps/broken.desktop")), std::optional<QString>("no such file"));
         QVERIFY(!sim.pidOf("broken"));
@@ -130,9 +131,9 @@ private Q_SLOTS:
         int activations = 0;
         connect(&sim, &TrustProbe::applicationBecameActive, this, [&] { ++activations; });
         sim.setTrusted(false);
-        QVERIFY(!sim.isProcessTrusted());
+        QVERIFY(!sim.canManageWindows());
         sim.setTrusted(true);
-        QVERIFY(sim.isProcessTrusted());
+        QVERIFY(sim.canManageWindows());
         QCOMPARE(sim.trustReads(), 2);
         sim.becomeActive();
         QCOMPARE(activations, 1);

@@ -52,13 +52,13 @@ struct X11Desktop {
         return window;
     }
 
-    std::optional<WindowListEntry> entry(xcb_window_t window) {
+    std::optional<ListedWindow> entry(xcb_window_t window) {
         windows().invalidate();
         auto list = windows().windowList();
         if (!list)
             return std::nullopt;
-        for (const WindowListEntry& e : *list)
-            if (e.windowNumber == qint64(window))
+        for (const ListedWindow& e : *list)
+            if (e.id == qint64(window))
                 return e;
         return std::nullopt;
     }

@@ -113,29 +113,29 @@ void X11ScreensAndTrustTest::trustNeedsARunningEwmhWindowManager() {
     X11Desktop desktop(options);
     QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
     X11TrustProbe& probe = desktop.platform->trustProbe();
-    QVERIFY(!probe.isProcessTrusted());
+    QVERIFY(!probe.canManageWindows());
 
     QVERIFY2(desktop.harness.startWindowManager(
                  {QStringLiteral("openbox"), QStringLiteral("--sm-disable")}),
              qPrintable(desktop.harness.errorText()));
-    QVERIFY(probe.isProcessTrusted());
+    QVERIFY(probe.canManageWindows());
 
     // From another thread, on its own connection.
     bool fromWorker = false;
-    std::thread worker([&] { fromWorker = probe.isProcessTrusted(); });
+    std::thread worker([&] { fromWorker = probe.canManageWindows(); });
     worker.join();
     QVERIFY(fromWorker);
 
     // A manager that died leaves its check property behind; it must not count.
     desktop.harness.stopWindowManager();
-    QVERIFY(waitUntil([&] { return !probe.isProcessTrusted(); }));
+    QVERIFY(waitUntil([&] { return !probe.canManageWindows(); }));
     QVERIFY(
         !desktop.harness
              .cardinalsProperty(desktop.harness.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW)
              .empty());
 
     X11TrustProbe nowhere(QStringLiteral(":9999"));
-    QVERIFY(!nowhere.isProcessTrusted());
+    QVERIFY(!nowhere.canManageWindows());
 }
 
 void X11ScreensAndTrustTest::applicationsAreNamedByTheirDesktopEntries() {
@@ -157,22 +157,19 @@ void X11ScreensAndTrustTest::applicationsAreNamedByTheirDesktopEntries() {
 
     auto application = [&](xcb_window_t window) {
         auto entry = desktop.entry(window);
-        return entry ? desktop.windows().runningApplication(entry->ownerPid.value_or(0))
-                     : std::nullopt;
+        return entry ? desktop.windows().application(entry->pid.value_or(0)) : std::nullopt;
     };
-    QCOMPARE(application(*classWindow)->bundleIdentifier.value_or(QString()),
+    QCOMPARE(application(*classWindow)->appId.value_or(QString()),
              QStringLiteral("org.example.TestClient"));
-    QCOMPARE(application(*classWindow)->localizedName.value_or(QString()),
-             QStringLiteral("Test Client"));
-    QCOMPARE(application(*toolkitWindow)->bundleIdentifier.value_or(QString()),
+    QCOMPARE(application(*classWindow)->name.value_or(QString()), QStringLiteral("Test Client"));
+    QCOMPARE(application(*toolkitWindow)->appId.value_or(QString()),
              QStringLiteral("org.example.Gtk"));
-    QCOMPARE(application(*toolkitWindow)->localizedName.value_or(QString()),
-             QStringLiteral("Gtk App"));
+    QCOMPARE(application(*toolkitWindow)->name.value_or(QString()), QStringLiteral("Gtk App"));
     // Both entries run the test client's program; the first by id wins, and the window
     // joins that application, whose identifier is its first window's process.
-    QCOMPARE(application(*programWindow)->bundleIdentifier.value_or(QString()),
+    QCOMPARE(application(*programWindow)->appId.value_or(QString()),
              QStringLiteral("org.example.Gtk"));
-    QCOMPARE(application(*programWindow)->processIdentifier, qint32(byToolkit.pid()));
+    QCOMPARE(application(*programWindow)->pid, qint32(byToolkit.pid()));
     QCOMPARE(*desktop.windows().applicationWindows(qint32(byToolkit.pid())).value,
              (std::vector<WindowId>{*toolkitWindow, *programWindow}));
 }

@@ -14,9 +14,9 @@ Q_DECLARE_METATYPE(tavorin::test::ClientWindowSpec)
 
 namespace {
 
-QRectF boundsRect(const WindowListEntry& entry) {
-    return QRectF(entry.bounds->x.value(), entry.bounds->y.value(), entry.bounds->width.value(),
-                  entry.bounds->height.value());
+QRectF boundsRect(const ListedWindow& entry) {
+    return QRectF(entry.frame->x.value(), entry.frame->y.value(), entry.frame->width.value(),
+                  entry.frame->height.value());
 }
 
 } // namespace
@@ -60,8 +60,8 @@ void X11WindowSystemTest::outerFramesIncludeDecorations() {
     QVERIFY(frameWindow);
     QCOMPARE(boundsRect(*entry), QRectF(*frameWindow));
     // The decoration is part of the frame.
-    QVERIFY(entry->bounds->height.value() > 350);
-    QCOMPARE(entry->name, std::optional<QString>(QStringLiteral("Frame check")));
+    QVERIFY(entry->frame->height.value() > 350);
+    QCOMPARE(entry->title, std::optional<QString>(QStringLiteral("Frame check")));
 
     const auto position = desktop.windows().windowPosition(*window);
     const auto size = desktop.windows().windowSize(*window);
@@ -72,46 +72,46 @@ void X11WindowSystemTest::outerFramesIncludeDecorations() {
 void X11WindowSystemTest::windowKinds_data() {
     QTest::addColumn<ClientWindowSpec>("spec");
     QTest::addColumn<qint64>("layer");
-    QTest::addColumn<int>("policy");
+    QTest::addColumn<ApplicationRole>("policy");
     QTest::addColumn<bool>("onScreen");
     QTest::addColumn<bool>("minimized");
 
     ClientWindowSpec normal;
-    QTest::newRow("normal") << normal << qint64(0) << ActivationPolicyRegular << true << false;
+    QTest::newRow("normal") << normal << qint64(0) << ApplicationRole::Regular << true << false;
     ClientWindowSpec untyped;
     untyped.type = QStringLiteral("none");
-    QTest::newRow("no type") << untyped << qint64(0) << ActivationPolicyRegular << true << false;
+    QTest::newRow("no type") << untyped << qint64(0) << ApplicationRole::Regular << true << false;
     ClientWindowSpec dialog;
     dialog.type = QStringLiteral("dialog");
-    QTest::newRow("dialog") << dialog << qint64(8) << ActivationPolicyRegular << true << false;
+    QTest::newRow("dialog") << dialog << qint64(8) << ApplicationRole::Regular << true << false;
     ClientWindowSpec utility;
     utility.type = QStringLiteral("utility");
-    QTest::newRow("utility") << utility << qint64(3) << ActivationPolicyAccessory << true << false;
+    QTest::newRow("utility") << utility << qint64(3) << ApplicationRole::Accessory << true << false;
     ClientWindowSpec dock;
     dock.type = QStringLiteral("dock");
-    QTest::newRow("dock") << dock << qint64(20) << ActivationPolicyAccessory << true << false;
+    QTest::newRow("dock") << dock << qint64(20) << ApplicationRole::Accessory << true << false;
     ClientWindowSpec skip;
     skip.skipTaskbar = true;
-    QTest::newRow("skip taskbar") << skip << qint64(0) << ActivationPolicyAccessory << true
+    QTest::newRow("skip taskbar") << skip << qint64(0) << ApplicationRole::Accessory << true
                                   << false;
     ClientWindowSpec minimized;
     minimized.minimized = true;
-    QTest::newRow("minimised") << minimized << qint64(0) << ActivationPolicyRegular << false
+    QTest::newRow("minimised") << minimized << qint64(0) << ApplicationRole::Regular << false
                                << true;
     ClientWindowSpec elsewhere;
     elsewhere.desktop = 2;
     QTest::newRow("other desktop")
-        << elsewhere << qint64(0) << ActivationPolicyRegular << false << false;
+        << elsewhere << qint64(0) << ApplicationRole::Regular << false << false;
     ClientWindowSpec sticky;
     sticky.desktop = 0xFFFFFFFF;
-    QTest::newRow("all desktops") << sticky << qint64(0) << ActivationPolicyRegular << true
+    QTest::newRow("all desktops") << sticky << qint64(0) << ApplicationRole::Regular << true
                                   << false;
 }
 
 void X11WindowSystemTest::windowKinds() {
     QFETCH(ClientWindowSpec, spec);
     QFETCH(qint64, layer);
-    QFETCH(int, policy);
+    QFETCH(ApplicationRole, policy);
     QFETCH(bool, onScreen);
     QFETCH(bool, minimized);
 
@@ -130,22 +130,21 @@ void X11WindowSystemTest::windowKinds() {
     auto entry = desktop.entry(*window);
     QVERIFY(entry);
     QCOMPARE(entry->layer, std::optional<qint64>(layer));
-    QCOMPARE(entry->isOnscreen, std::optional<bool>(onScreen));
-    QCOMPARE(entry->ownerPid, std::optional<qint32>(qint32(client.pid())));
+    QCOMPARE(entry->visible, std::optional<bool>(onScreen));
+    QCOMPARE(entry->pid, std::optional<qint32>(qint32(client.pid())));
     // The X server names the same process at the other end of the window's connection.
     const X11ClientWindow* described =
         desktop.windows().snapshot().window(static_cast<xcb_window_t>(*window));
     QVERIFY(described);
     QCOMPARE(described->identity.connectionPid, std::optional<qint32>(qint32(client.pid())));
-    QVERIFY(qAbs(entry->alpha.value() - 0.5) < 1e-6);
+    QVERIFY(qAbs(entry->opacity.value() - 0.5) < 1e-6);
     QCOMPARE(desktop.windows().windowMinimized(*window).value, std::optional<bool>(minimized));
-    auto application = desktop.windows().runningApplication(qint32(client.pid()));
+    auto application = desktop.windows().application(qint32(client.pid()));
     QVERIFY(application);
-    QCOMPARE(application->activationPolicy, policy);
-    QCOMPARE(application->bundleIdentifier,
+    QCOMPARE(application->role, policy);
+    QCOMPARE(application->appId,
              std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
-    QCOMPARE(application->localizedName,
-             std::optional<QString>(QStringLiteral("Tavorin-test-client")));
+    QCOMPARE(application->name, std::optional<QString>(QStringLiteral("Tavorin-test-client")));
 }
 
 void X11WindowSystemTest::titlesFollowRenames() {
@@ -181,29 +180,29 @@ void X11WindowSystemTest::applicationsGroupWindowsByClass() {
     auto a2 = desktop.open(first, spec);
     QVERIFY(a && b && c && a2);
 
-    const auto applications = desktop.windows().runningApplications();
+    const auto applications = desktop.windows().applications();
     QCOMPARE(applications.size(), size_t(2));
-    QCOMPARE(applications[0].bundleIdentifier,
+    QCOMPARE(applications[0].appId,
              std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
-    QCOMPARE(applications[0].processIdentifier, qint32(first.pid()));
-    QCOMPARE(applications[1].bundleIdentifier,
-             std::optional<QString>(QStringLiteral("wmclass.Other")));
+    QCOMPARE(applications[0].pid, qint32(first.pid()));
+    QCOMPARE(applications[1].appId, std::optional<QString>(QStringLiteral("wmclass.Other")));
 
     const auto windows = desktop.windows().applicationWindows(qint32(first.pid()));
     QVERIFY(windows.ok());
     QCOMPARE(*windows.value, (std::vector<WindowId>{*a, *b, *a2}));
     // The second process's windows are reported under the application's identifier.
     auto entry = desktop.entry(*b);
-    QCOMPARE(entry->ownerPid, std::optional<qint32>(qint32(first.pid())));
-    QVERIFY(!desktop.windows().runningApplication(qint32(second.pid())));
-    QCOMPARE(desktop.windows().applicationWindows(qint32(second.pid())).error, WindowReadFailure);
+    QCOMPARE(entry->pid, std::optional<qint32>(qint32(first.pid())));
+    QVERIFY(!desktop.windows().application(qint32(second.pid())));
+    QCOMPARE(desktop.windows().applicationWindows(qint32(second.pid())).failure,
+             WindowFailure::Unreadable);
 
     // Front-most first: the last opened window is on top.
     desktop.windows().invalidate();
     const auto list = desktop.windows().windowList();
     QVERIFY(list && list->size() == 4);
-    QCOMPARE(list->front().windowNumber, std::optional<qint64>(*a2));
-    QCOMPARE(list->back().windowNumber, std::optional<qint64>(*a));
+    QCOMPARE(list->front().id, std::optional<qint64>(*a2));
+    QCOMPARE(list->back().id, std::optional<qint64>(*a));
 }
 
 void X11WindowSystemTest::windowWithoutPidBelongsToItsApplication() {
@@ -216,14 +215,13 @@ void X11WindowSystemTest::windowWithoutPidBelongsToItsApplication() {
     auto lone = desktop.open(client, withoutPid);
     QVERIFY(lone);
     auto entry = desktop.entry(*lone);
-    QVERIFY(entry && entry->ownerPid);
+    QVERIFY(entry && entry->pid);
     // No process stands for it; it still has an identifier that reaches it.
-    QVERIFY(*entry->ownerPid < 0);
-    auto application = desktop.windows().runningApplication(*entry->ownerPid);
+    QVERIFY(*entry->pid < 0);
+    auto application = desktop.windows().application(*entry->pid);
     QVERIFY(application);
-    QCOMPARE(application->bundleIdentifier,
-             std::optional<QString>(QStringLiteral("wmclass.Pidless")));
-    QCOMPARE(*desktop.windows().applicationWindows(*entry->ownerPid).value,
+    QCOMPARE(application->appId, std::optional<QString>(QStringLiteral("wmclass.Pidless")));
+    QCOMPARE(*desktop.windows().applicationWindows(*entry->pid).value,
              std::vector<WindowId>{*lone});
 
     ClientWindowSpec noClass;
@@ -232,8 +230,8 @@ void X11WindowSystemTest::windowWithoutPidBelongsToItsApplication() {
     QVERIFY(anonymous);
     entry = desktop.entry(*anonymous);
     QVERIFY(entry);
-    application = desktop.windows().runningApplication(*entry->ownerPid);
-    QCOMPARE(application->bundleIdentifier,
+    application = desktop.windows().application(*entry->pid);
+    QCOMPARE(application->appId,
              std::optional<QString>(QStringLiteral("unknown.%1").arg(client.pid())));
 }
 
@@ -249,9 +247,8 @@ void X11WindowSystemTest::aChangedClassIsSeenSoon() {
         desktop.windows().invalidate();
         const auto entry = desktop.entry(*window);
         const auto application =
-            entry ? desktop.windows().runningApplication(entry->ownerPid.value_or(0))
-                  : std::nullopt;
-        return application ? application->bundleIdentifier : std::nullopt;
+            entry ? desktop.windows().application(entry->pid.value_or(0)) : std::nullopt;
+        return application ? application->appId : std::nullopt;
     };
     QCOMPARE(bundleOf(), std::optional<QString>(QStringLiteral("wmclass.Tavorin-test-client")));
 
@@ -280,9 +277,9 @@ void X11WindowSystemTest::vanishedWindowIsAnErrorNotACrash() {
     desktop.windows().afterListReadForTesting = nullptr;
     QVERIFY(list);
     QCOMPARE(list->size(), size_t(1));
-    QCOMPARE(list->front().windowNumber, std::optional<qint64>(*stays));
-    QCOMPARE(desktop.windows().windowTitle(*goes).error, WindowReadFailure);
-    QCOMPARE(desktop.windows().windowSize(*goes).error, WindowReadFailure);
+    QCOMPARE(list->front().id, std::optional<qint64>(*stays));
+    QCOMPARE(desktop.windows().windowTitle(*goes).failure, WindowFailure::Unreadable);
+    QCOMPARE(desktop.windows().windowSize(*goes).failure, WindowFailure::Unreadable);
     QCOMPARE(*desktop.windows().applicationWindows(qint32(client.pid())).value,
              std::vector<WindowId>{*stays});
     QVERIFY(log.containsPrefix(
@@ -293,8 +290,8 @@ void X11WindowSystemTest::vanishedWindowIsAnErrorNotACrash() {
     client.close(*stays);
     QVERIFY(desktop.harness.waitForGone(*stays));
     QTest::qWait(0); // back to the event loop: the next read sees the desktop anew
-    QCOMPARE(desktop.windows().windowPosition(*stays).error, WindowReadFailure);
-    QCOMPARE(desktop.windows().windowMinimized(*stays).error, WindowReadFailure);
+    QCOMPARE(desktop.windows().windowPosition(*stays).failure, WindowFailure::Unreadable);
+    QCOMPARE(desktop.windows().windowMinimized(*stays).failure, WindowFailure::Unreadable);
     QCoro::waitFor(desktop.windows().setWindowFrame(*stays, QRectF(0, 0, 300, 300)));
     desktop.windows().raiseWindow(*stays);
     desktop.windows().setWindowMinimized(*stays, true);
@@ -312,14 +309,14 @@ void X11WindowSystemTest::deadServerGivesCleanErrors() {
     desktop.harness.killServer();
     desktop.windows().invalidate();
     QVERIFY(!desktop.windows().windowList());
-    QVERIFY(desktop.windows().runningApplications().empty());
-    QCOMPARE(desktop.windows().applicationWindows(pid).error, WindowReadFailure);
-    QCOMPARE(desktop.windows().windowTitle(*window).error, WindowReadFailure);
+    QVERIFY(desktop.windows().applications().empty());
+    QCOMPARE(desktop.windows().applicationWindows(pid).failure, WindowFailure::Unreadable);
+    QCOMPARE(desktop.windows().windowTitle(*window).failure, WindowFailure::Unreadable);
     QCoro::waitFor(desktop.windows().setWindowFrame(*window, QRectF(0, 0, 300, 300)));
     desktop.windows().activateApplication(pid);
     desktop.windows().unhideApplication(pid);
     QVERIFY(desktop.platform->screenSource().screens().empty());
-    QVERIFY(!desktop.platform->trustProbe().isProcessTrusted());
+    QVERIFY(!desktop.platform->trustProbe().canManageWindows());
     QVERIFY(waitUntil(
         [&] { return log.containsPrefix(QStringLiteral("X11Connection: Lost the connection")); }));
 
@@ -336,7 +333,7 @@ void X11WindowSystemTest::roundTripsDoNotGrowWithWindows() {
         desktop.windows().invalidate();
         desktop.platform->connection().resetCounters();
         desktop.windows().windowList();
-        desktop.windows().runningApplications();
+        desktop.windows().applications();
         return desktop.platform->connection().roundTrips();
     };
     QVERIFY(desktop.open(client, ClientWindowSpec{}));
@@ -439,7 +436,7 @@ void X11WindowSystemTest::minimiseAndRestore() {
     QVERIFY(waitUntil([&] { return minimized() == true; }));
     desktop.windows().setWindowMinimized(*window, false);
     QVERIFY(waitUntil([&] { return minimized() == false; }));
-    QVERIFY(waitUntil([&] { return desktop.entry(*window)->isOnscreen == true; }));
+    QVERIFY(waitUntil([&] { return desktop.entry(*window)->visible == true; }));
 }
 
 void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
@@ -465,8 +462,8 @@ void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
         std::vector<qint64> ids;
         desktop.windows().invalidate();
         const auto list = desktop.windows().windowList();
-        for (const WindowListEntry& e : list.value_or(std::vector<WindowListEntry>{}))
-            ids.push_back(*e.windowNumber);
+        for (const ListedWindow& e : list.value_or(std::vector<ListedWindow>{}))
+            ids.push_back(*e.id);
         return ids;
     };
     QVERIFY(waitUntil([&] {

@@ -91,8 +91,8 @@ private Q_SLOTS:
         HotkeyManager manager(service, {[&] { return layouts; }, {}, {}},
                               [](Layout) { return done(); });
         LogCapture log;
-        QCOMPARE(manager.registerHotkey(layouts[0]), HotkeyService::invalidCombination);
-        QCOMPARE(manager.registerHotkey(layouts[1]), HotkeyService::invalidCombination);
+        QCOMPARE(manager.registerHotkey(layouts[0]), hotkeyStatus::invalidCombination);
+        QCOMPARE(manager.registerHotkey(layouts[1]), hotkeyStatus::invalidCombination);
         QCOMPARE(manager.registerHotkey(layouts[2]), 0);
         QCOMPARE(service.held().size(), 1u);
         QVERIFY(log.containsPrefix("HotkeyManager: Refused hotkey for 'Capitals' - Shift alone"));

@@ -22,7 +22,7 @@ using namespace tavorin::test;
 
 namespace {
 
-constexpr quint16 superShift = HotkeyService::commandMask | HotkeyService::shiftMask;
+constexpr quint16 superShift = HotkeyService::superMask | HotkeyService::shiftMask;
 
 // Runs a peer tool on the test's server and waits for it to finish.
 bool runOn(const XHarness& harness, const QString& program, const QStringList& arguments) {
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTest::newRow("ctrl+shift+F5")
             << 96 << int(HotkeyService::controlMask | HotkeyService::shiftMask) << "ctrl+shift+F5"
             << false;
-        QTest::newRow("alt+space") << 49 << int(HotkeyService::optionMask) << "alt+space" << false;
+        QTest::newRow("alt+space") << 49 << int(HotkeyService::altMask) << "alt+space" << false;
         QTest::newRow("NumLock on") << 18 << int(superShift) << "super+shift+1" << true;
         QTest::newRow("CapsLock on") << 0 << int(HotkeyService::controlMask) << "ctrl+a" << false;
     }
@@ -91,7 +91,7 @@ private Q_SLOTS:
         QVERIFY2(d.start(), qPrintable(d.desktop.harness.errorText()));
         QSignalSpy pressed(d.service, &HotkeyService::pressed);
         const auto registration = d.service->registerHotkey(42, quint16(keyCode), quint16(mask));
-        QCOMPARE(registration.status, 0);
+        QCOMPARE(registration.status, HotkeyService::Status::Held);
         QVERIFY(registration.reference);
         if (numLock) {
             QVERIFY(xdotoolKey(d.desktop.harness, QStringLiteral("Num_Lock")));
@@ -122,7 +122,7 @@ private Q_SLOTS:
         X11DisplayKeeper keeper(connection, 50);
         QSignalSpy pressed(d.service, &HotkeyService::pressed);
         QSignalSpy reconnected(&connection, &X11Connection::reconnected);
-        QCOMPARE(d.service->registerHotkey(42, 18, superShift).status, 0);
+        QCOMPARE(d.service->registerHotkey(42, 18, superShift).status, HotkeyService::Status::Held);
 
         QVERIFY2(d.desktop.harness.restartServer(), qPrintable(d.desktop.harness.errorText()));
         QVERIFY(waitUntil([&] { return reconnected.size() == 1; }, 20000));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return pressed.size() >= 1; }));
         QCOMPARE(pressed.at(0).at(0).toUInt(), 42u);
         // New registrations go to the new server too.
-        QCOMPARE(d.service->registerHotkey(43, 19, superShift).status, 0);
+        QCOMPARE(d.service->registerHotkey(43, 19, superShift).status, HotkeyService::Status::Held);
     }
 
     void combinationHeldByAnotherClientIsRefused() {
@@ -153,7 +153,7 @@ private Q_SLOTS:
         LogCapture log;
         QSignalSpy pressed(d.service, &HotkeyService::pressed);
         const auto refused = d.service->registerHotkey(7, 19, superShift);
-        QVERIFY(refused.status != 0);
+        QVERIFY(refused.status != HotkeyService::Status::Held);
         QVERIFY(!refused.reference);
         QVERIFY(log.containsPrefix("X11HotkeyService: Key combination is held by another program"));
 
@@ -171,8 +171,9 @@ private Q_SLOTS:
         QCOMPARE(pressed.size(), 0);
         // A combination of ours is refused the second time too, and the first one keeps working.
         const auto first = d.service->registerHotkey(8, 20, superShift);
-        QCOMPARE(first.status, 0);
-        QCOMPARE(d.service->registerHotkey(9, 20, superShift).status, HotkeyService::alreadyTaken);
+        QCOMPARE(first.status, HotkeyService::Status::Held);
+        QCOMPARE(d.service->registerHotkey(9, 20, superShift).status,
+                 HotkeyService::Status::AlreadyTaken);
         QVERIFY(xdotoolKey(d.desktop.harness, QStringLiteral("super+shift+3")));
         QVERIFY(waitUntil([&] { return pressed.size() == 1; }));
         QCOMPARE(pressed.at(0).at(0).toUInt(), 8u);
@@ -182,7 +183,8 @@ private Q_SLOTS:
         HotkeyDesktop d;
         QVERIFY2(d.start(), qPrintable(d.desktop.harness.errorText()));
         QSignalSpy pressed(d.service, &HotkeyService::pressed);
-        QCOMPARE(d.service->registerHotkey(5, 0, HotkeyService::controlMask).status, 0); // ctrl+a
+        QCOMPARE(d.service->registerHotkey(5, 0, HotkeyService::controlMask).status,
+                 HotkeyService::Status::Held); // ctrl+a
         // Move "a" to another key: the grab must follow it there.
         LogCapture log;
         QVERIFY(runOn(d.desktop.harness, QStringLiteral("xmodmap"),

@@ -4,8 +4,8 @@
 #include "app/commands/LayoutArgument.h"
 #include "app/commands/TextOutput.h"
 #include "engine/LayoutEngine.h"
+#include "platform/OpenDesktop.h"
 #include "platform/xdg/DesktopAppLauncher.h"
-#include "platform/x11/X11Platform.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
 #include "support/UuidText.h"
@@ -30,14 +30,12 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
     if (!layout)
         co_return context.fail(problem);
 
-    QString error;
-    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
-    if (!x11)
-        co_return context.fail(QStringLiteral("cannot reach the desktop: %1").arg(error));
+    const OpenedDesktop desktop = co_await openDesktopSession();
+    if (!desktop.session)
+        co_return context.fail(QStringLiteral("cannot reach the desktop: %1").arg(desktop.error));
     DesktopAppLauncher launcher;
-    x11->setLauncher(&launcher);
     auto* local = dynamic_cast<LocalStoreAccess*>(&store);
-    LayoutEngine engine(x11->platform(), local ? &local->appState() : nullptr,
+    LayoutEngine engine(desktop.session->platform(&launcher), local ? &local->appState() : nullptr,
                         SystemClock::instance());
     const Preferences settings(Preferences::defaultFilePath());
     followLaunchSetting(engine, settings);

@@ -2,7 +2,7 @@
 
 #include "engine/LayoutEngine.h"
 #include "model/FieldRules.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/OpenDesktop.h"
 #include "support/Clock.h"
 #include "support/PrintableText.h"
 #include "support/UuidText.h"
@@ -35,11 +35,10 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
     if (const QString problem = store.layoutsProblem(); !problem.isEmpty())
         co_return context.fail(problem);
 
-    QString error;
-    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
-    if (!x11)
-        co_return context.fail(QStringLiteral("cannot reach the X display: ") + error);
-    LayoutEngine engine(x11->platform(), nullptr, SystemClock::instance());
+    const OpenedDesktop desktop = co_await openDesktopSession();
+    if (!desktop.session)
+        co_return context.fail(QStringLiteral("cannot reach the desktop: ") + desktop.error);
+    LayoutEngine engine(desktop.session->platform(), nullptr, SystemClock::instance());
     const std::optional<Layout> layout = engine.captureCurrentLayout(name, icon);
     if (!layout)
         co_return context.fail(engine.lastErrorText());

@@ -2,6 +2,7 @@
 
 #include "app/ResidentSession.h"
 #include "app/TerminationSignals.h"
+#include "platform/OpenDesktop.h"
 #include "support/Log.h"
 
 #include <QCoroSignal>
@@ -20,7 +21,7 @@ QCoro::Task<int> runDaemonCommand(CommandContext& context) {
         co_return context.fail(QStringLiteral("cannot watch for termination signals"));
 
     ResidentSession session(QDBusConnection::sessionBus());
-    if (const QString error = session.open(); !error.isEmpty())
+    if (const QString error = session.open(co_await openDesktopSession()); !error.isEmpty())
         co_return context.fail(error);
     session.start();
 

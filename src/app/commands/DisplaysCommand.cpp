@@ -3,7 +3,8 @@
 #include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
 #include "model/DisplayMatching.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/OpenDesktop.h"
+#include "platform/ScreenSource.h"
 #include "support/UuidText.h"
 
 #include <QJsonArray>
@@ -44,12 +45,11 @@ QCoro::Task<int> runDisplaysCommand(CommandContext& context) {
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
 
-    QString error;
-    const std::unique_ptr<X11Platform> x11 = makeX11Platform(&error);
-    if (!x11)
-        co_return context.fail(QStringLiteral("the displays cannot be read - ") + error);
+    const OpenedDesktop desktop = co_await openDesktopSession();
+    if (!desktop.session)
+        co_return context.fail(QStringLiteral("the displays cannot be read - ") + desktop.error);
     const DisplayFingerprint fingerprint =
-        DisplayFingerprint::fromScreens(x11->screenSource().screens());
+        DisplayFingerprint::fromScreens(desktop.session->screens().screens());
 
     QString problem;
     const auto profiles = context.store().profiles(&problem);

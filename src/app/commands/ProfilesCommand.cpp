@@ -1,8 +1,11 @@
 #include "app/commands/ProfilesCommand.h"
 
+#include "app/StoreAccess.h"
 #include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
 #include "model/FieldRules.h"
+#include "platform/OpenDesktop.h"
+#include "platform/ScreenSource.h"
 #include "support/UuidText.h"
 
 #include <QJsonArray>
@@ -81,6 +84,15 @@ QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const
     if (const auto tooLong = nameLengthProblem(name))
         co_return context.failUsage(*tooLong);
     StoreAccess& store = context.store();
+    // Without a running Tavorin the displays are read here.
+    OpenedDesktop desktop;
+    if (auto* local = dynamic_cast<LocalStoreAccess*>(&store)) {
+        desktop = co_await openDesktopSession();
+        if (!desktop.session)
+            co_return context.fail(QStringLiteral("the displays cannot be read - ") +
+                                   desktop.error);
+        local->setScreens(&desktop.session->screens());
+    }
     QString problem;
     const std::optional<DisplayProfile> profile = store.saveProfile(name, layout, &problem);
     if (!profile)

@@ -1,7 +1,8 @@
 #include "app/commands/WindowsCommand.h"
 
 #include "app/commands/TextOutput.h"
-#include "platform/x11/X11Platform.h"
+#include "platform/OpenDesktop.h"
+#include "platform/WindowSystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,34 +14,34 @@ namespace tavorin {
 
 namespace {
 
-constexpr quint32 allDesktops = 0xFFFFFFFF;
-
 struct WindowRow {
-    WindowListEntry entry;
+    ListedWindow entry;
     std::optional<QString> applicationId;
-    std::optional<quint32> desktop;
+    std::optional<qint64> desktop;
     bool minimized = false;
+    bool tiled = false;
 };
 
-QString desktopText(const std::optional<quint32>& desktop) {
+QString desktopText(const std::optional<qint64>& desktop) {
     if (!desktop)
         return QStringLiteral("-");
-    return *desktop == allDesktops ? QStringLiteral("all") : QString::number(*desktop);
+    return *desktop == WindowSystem::allDesktops ? QStringLiteral("all")
+                                                 : QString::number(*desktop);
 }
 
-QJsonValue desktopJson(const std::optional<quint32>& desktop) {
+QJsonValue desktopJson(const std::optional<qint64>& desktop) {
     if (!desktop)
         return QJsonValue();
-    return *desktop == allDesktops ? QJsonValue(QStringLiteral("all"))
-                                   : QJsonValue(qint64(*desktop));
+    return *desktop == WindowSystem::allDesktops ? QJsonValue(QStringLiteral("all"))
+                                                 : QJsonValue(*desktop);
 }
 
 QJsonValue optionalText(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue();
 }
 
-QRectF frameOf(const WindowListEntry& entry) {
-    const WindowBounds bounds = entry.bounds.value_or(WindowBounds{});
+QRectF frameOf(const ListedWindow& entry) {
+    const WindowBounds bounds = entry.frame.value_or(WindowBounds{});
     return QRectF(bounds.x.value_or(0), bounds.y.value_or(0), bounds.width.value_or(0),
                   bounds.height.value_or(0));
 }
@@ -48,17 +49,17 @@ QRectF frameOf(const WindowListEntry& entry) {
 QJsonObject rowJson(const WindowRow& row) {
     const QRectF frame = frameOf(row.entry);
     return {
-        {QStringLiteral("window"), row.entry.windowNumber.value_or(0)},
+        {QStringLiteral("window"), row.entry.id.value_or(0)},
         {QStringLiteral("appId"), optionalText(row.applicationId)},
-        {QStringLiteral("appName"), optionalText(row.entry.ownerName)},
-        {QStringLiteral("pid"),
-         row.entry.ownerPid ? QJsonValue(*row.entry.ownerPid) : QJsonValue()},
-        {QStringLiteral("title"), optionalText(row.entry.name)},
+        {QStringLiteral("appName"), optionalText(row.entry.applicationName)},
+        {QStringLiteral("pid"), row.entry.pid ? QJsonValue(*row.entry.pid) : QJsonValue()},
+        {QStringLiteral("title"), optionalText(row.entry.title)},
         {QStringLiteral("frame"),
          QJsonArray{QJsonArray{frame.x(), frame.y()}, QJsonArray{frame.width(), frame.height()}}},
         {QStringLiteral("desktop"), desktopJson(row.desktop)},
         {QStringLiteral("minimized"), row.minimized},
-        {QStringLiteral("onScreen"), row.entry.isOnscreen.value_or(false)},
+        {QStringLiteral("tiled"), row.tiled},
+        {QStringLiteral("onScreen"), row.entry.visible.value_or(false)},
         {QStringLiteral("layer"), row.entry.layer.value_or(0)},
     };
 }
@@ -70,29 +71,26 @@ QCoro::Task<int> runWindowsCommand(CommandContext& context) {
     if (const auto exit = args.parse(0, 0))
         co_return *exit;
 
-    QString error;
-    auto platform = makeX11Platform(&error);
-    if (!platform)
-        co_return context.fail(error);
-    X11WindowSystem& windows = platform->windowSystem();
+    const OpenedDesktop desktop = co_await openDesktopSession();
+    if (!desktop.session)
+        co_return context.fail(desktop.error);
+    WindowSystem& windows = desktop.session->windows();
     const auto list = windows.windowList();
     if (!list)
-        co_return context.fail(
-            QStringLiteral("the window list cannot be read: no EWMH window manager publishes it"));
+        co_return context.fail(QStringLiteral("the window list cannot be read from the desktop (") +
+                               desktop.session->desktopName() + u')');
 
-    const X11DesktopSnapshot& snapshot = windows.snapshot();
     std::vector<WindowRow> rows;
-    for (const WindowListEntry& entry : *list) {
+    for (const ListedWindow& entry : *list) {
         WindowRow row;
         row.entry = entry;
-        if (entry.ownerPid)
-            if (const X11Application* application = snapshot.applicationWithPid(*entry.ownerPid))
-                row.applicationId = application->record.bundleIdentifier;
-        if (const X11ClientWindow* window =
-                snapshot.window(static_cast<xcb_window_t>(entry.windowNumber.value_or(0))))
-            row.desktop = window->desktop;
-        row.minimized =
-            windows.windowMinimized(WindowId(entry.windowNumber.value_or(0))).value.value_or(false);
+        if (entry.pid)
+            if (const auto application = windows.application(*entry.pid))
+                row.applicationId = application->appId;
+        const auto window = WindowId(entry.id.value_or(0));
+        row.desktop = windows.windowDesktop(window).value;
+        row.minimized = windows.windowMinimized(window).value.value_or(false);
+        row.tiled = windows.windowTiled(window);
         rows.push_back(std::move(row));
     }
 
@@ -113,8 +111,8 @@ QCoro::Task<int> runWindowsCommand(CommandContext& context) {
     for (const WindowRow& row : rows) {
         const QRectF frame = frameOf(row.entry);
         table.push_back({printable(row.applicationId.value_or(QStringLiteral("-"))),
-                         printable(row.entry.ownerName.value_or(QStringLiteral("-"))),
-                         printable(row.entry.name.value_or(QStringLiteral("-"))),
+                         printable(row.entry.applicationName.value_or(QStringLiteral("-"))),
+                         printable(row.entry.title.value_or(QStringLiteral("-"))),
                          QStringLiteral("%1,%2 %3x%4")
                              .arg(qint64(frame.x()))
                              .arg(qint64(frame.y()))

@@ -56,11 +56,11 @@ std::optional<QString> KWinHotkeyService::keySequence(quint16 virtualKeyCode,
     QString sequence;
     if (modifierMask & controlMask)
         sequence += QStringLiteral("Ctrl+");
-    if (modifierMask & optionMask)
+    if (modifierMask & altMask)
         sequence += QStringLiteral("Alt+");
     if (modifierMask & shiftMask)
         sequence += QStringLiteral("Shift+");
-    if (modifierMask & commandMask)
+    if (modifierMask & superMask)
         sequence += QStringLiteral("Meta+");
     return sequence + *key;
 }
@@ -69,10 +69,10 @@ HotkeyService::Registration KWinHotkeyService::registerHotkey(quint32 id, quint1
                                                               quint16 modifierMask) {
     const auto sequence = keySequence(virtualKeyCode, modifierMask);
     if (!sequence)
-        return {invalidCombination, std::nullopt};
+        return {Status::InvalidCombination, std::nullopt};
     for (const Held& held : std::as_const(held_))
         if (held.sequence == *sequence)
-            return {alreadyTaken, std::nullopt};
+            return {Status::AlreadyTaken, std::nullopt};
     const quint64 reference = nextReference_++;
     // The name is what kglobalaccel stores the shortcut under; the combination is part of it
     // so a changed combination is a new shortcut rather than a stale stored one.
@@ -83,7 +83,7 @@ HotkeyService::Registration KWinHotkeyService::registerHotkey(quint32 id, quint1
     logLine(QStringLiteral("KWin: Bound %1 to hotkey %2 as a KWin global shortcut")
                 .arg(*sequence)
                 .arg(id));
-    return {0, reference};
+    return {Status::Held, reference};
 }
 
 void KWinHotkeyService::bind(const Held& held) {

@@ -27,7 +27,7 @@ KWinSession::KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex>
       kwinWatch_(QStringLiteral("org.kde.KWin"), bus, QDBusServiceWatcher::WatchForOwnerChange) {
     connect(&kwinWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString& oldOwner, const QString& newOwner) {
-                if (!oldOwner.isEmpty() && trust_.isProcessTrusted()) {
+                if (!oldOwner.isEmpty() && trust_.canManageWindows()) {
                     logLine(QStringLiteral("KWin: Left the session bus; waiting for it to return"));
                     trust_.setReporting(false);
                     bridge_.forgetKWin();
@@ -80,12 +80,11 @@ QCoro::Task<bool> KWinSession::start(QString* error) {
     co_return true;
 }
 
-QCoro::Task<OpenedKWinSession> openKWinSession(std::optional<QDBusConnection> bus,
-                                               std::unique_ptr<DesktopEntryIndex> entries) {
+QCoro::Task<OpenedKWinSession> startKWinSession(QDBusConnection bus,
+                                                std::unique_ptr<DesktopEntryIndex> entries) {
     if (!entries)
         entries = std::make_unique<GioDesktopEntryIndex>();
-    auto session = std::make_unique<KWinSession>(bus.value_or(QDBusConnection::sessionBus()),
-                                                 std::move(entries));
+    auto session = std::make_unique<KWinSession>(bus, std::move(entries));
     QString error;
     const bool started = co_await session->start(&error);
     if (!started) {
@@ -93,6 +92,11 @@ QCoro::Task<OpenedKWinSession> openKWinSession(std::optional<QDBusConnection> bu
         co_return OpenedKWinSession{nullptr, error};
     }
     co_return OpenedKWinSession{std::move(session), QString()};
+}
+
+QCoro::Task<OpenedDesktop> openKWinSession() {
+    OpenedKWinSession opened = co_await startKWinSession(QDBusConnection::sessionBus());
+    co_return OpenedDesktop{std::move(opened.session), opened.error};
 }
 
 } // namespace tavorin

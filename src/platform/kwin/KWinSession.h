@@ -1,6 +1,7 @@
 // Tavorin's services on KWin (Wayland), all over one resident KWin script.
 #pragma once
 
+#include "platform/DesktopSession.h"
 #include "platform/TrustProbe.h"
 #include "platform/kwin/KWinBridge.h"
 #include "platform/kwin/KWinHotkeyService.h"
@@ -23,34 +24,33 @@ class KWinTrustProbe : public TrustProbe {
 
 public:
     using TrustProbe::TrustProbe;
-    bool isProcessTrusted() const override { return reporting_.load(); }
+    bool canManageWindows() const override { return reporting_.load(); }
     void setReporting(bool reporting) { reporting_.store(reporting); }
 
 private:
     std::atomic<bool> reporting_{false};
 };
 
-class KWinSession : public QObject {
+// KWin on Wayland. When KWin leaves the bus (a restart or a crash) the session is unavailable
+// until it returns; then the script is loaded again and reconnected() says so (window ids are
+// new).
+class KWinSession final : public DesktopSession {
     Q_OBJECT
 
 public:
     KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries);
 
-    QString desktopName() const { return QStringLiteral("KWin"); }
-    KWinWindowSystem& windows() { return *windows_; }
-    KWinScreenSource& screens() { return *screens_; }
-    KWinTrustProbe& trust() { return trust_; }
-    KWinHotkeyService& hotkeys() { return *hotkeys_; }
-    KWinDisplayEvents& displayEvents() { return *displayEvents_; }
-    bool available() const { return trust_.isProcessTrusted(); }
+    QString desktopName() const override { return QStringLiteral("KWin"); }
+    KWinWindowSystem& windows() override { return *windows_; }
+    KWinScreenSource& screens() override { return *screens_; }
+    KWinTrustProbe& trust() override { return trust_; }
+    KWinHotkeyService& hotkeys() override { return *hotkeys_; }
+    KWinDisplayEvents& displayEvents() override { return *displayEvents_; }
+    bool available() const override { return trust_.canManageWindows(); }
     KWinBridge& bridge() { return bridge_; }
 
     // Loads the script and waits for its first report of the desktop.
     QCoro::Task<bool> start(QString* error);
-
-Q_SIGNALS:
-    // KWin came back after it left the bus (a restart or a crash); window ids are new.
-    void reconnected();
 
 private:
     QCoro::Task<> reconnect();
@@ -71,9 +71,12 @@ struct OpenedKWinSession {
     QString error;
 };
 
-// The KWin session of this desktop, or none (with the reason) when KWin is not on the bus or
-// does not run Tavorin's script. `bus` defaults to the session bus.
-QCoro::Task<OpenedKWinSession> openKWinSession(std::optional<QDBusConnection> bus = std::nullopt,
-                                               std::unique_ptr<DesktopEntryIndex> entries = {});
+// KWin on `bus`, or none (with the reason) when KWin is not on the bus or does not run
+// Tavorin's script. Entries default to the installed desktop entries.
+QCoro::Task<OpenedKWinSession> startKWinSession(QDBusConnection bus,
+                                                std::unique_ptr<DesktopEntryIndex> entries = {});
+
+// KWin on the session bus, for the desktop chooser.
+QCoro::Task<OpenedDesktop> openKWinSession();
 
 } // namespace tavorin

@@ -74,7 +74,7 @@ void KWinWindowSystem::onReport(const QJsonObject& report) {
     }
 }
 
-const std::vector<KWinWindowSystem::Application>& KWinWindowSystem::applications() {
+const std::vector<KWinWindowSystem::Application>& KWinWindowSystem::groups() {
     if (applications_)
         return *applications_;
     applications_.emplace();
@@ -102,32 +102,32 @@ const std::vector<KWinWindowSystem::Application>& KWinWindowSystem::applications
         auto slot = byId.find(identity.id);
         if (slot == byId.end()) {
             Application application;
-            application.record.bundleIdentifier = identity.id;
+            application.record.appId = identity.id;
             if (!identity.name.isEmpty())
-                application.record.localizedName = identity.name;
-            application.record.activationPolicy = ActivationPolicyAccessory;
+                application.record.name = identity.name;
+            application.record.role = ApplicationRole::Accessory;
             slot = byId.insert(identity.id, applications_->size());
             applications_->push_back(std::move(application));
         }
         Application& application = (*applications_)[*slot];
         application.windows.push_back(window->id);
-        if (application.record.processIdentifier == 0 && window->pid > 0)
-            application.record.processIdentifier = window->pid;
+        if (application.record.pid == 0 && window->pid > 0)
+            application.record.pid = window->pid;
         if ((window->normal || window->dialog) && !window->skipTaskbar)
-            application.record.activationPolicy = ActivationPolicyRegular;
+            application.record.role = ApplicationRole::Regular;
     }
     for (Application& application : *applications_) {
-        qint32& pid = application.record.processIdentifier;
+        qint32& pid = application.record.pid;
         if (pid == 0 || usedPids.count(pid))
-            pid = syntheticProcessIdentifier(*application.record.bundleIdentifier);
+            pid = syntheticProcessIdentifier(*application.record.appId);
         usedPids.insert(pid);
     }
     return *applications_;
 }
 
 const KWinWindowSystem::Application* KWinWindowSystem::applicationOf(qint32 pid) {
-    for (const Application& application : applications())
-        if (application.record.processIdentifier == pid)
+    for (const Application& application : groups())
+        if (application.record.pid == pid)
             return &application;
     return nullptr;
 }
@@ -136,7 +136,7 @@ QRectF KWinWindowSystem::frameOf(const KWinWindow& window) const {
     return window.frame.translated(-model_.origin());
 }
 
-std::optional<std::vector<WindowListEntry>> KWinWindowSystem::windowList() {
+std::optional<std::vector<ListedWindow>> KWinWindowSystem::windowList() {
     if (!model_.hasSnapshot())
         return std::nullopt;
     std::vector<const KWinWindow*> windows = model_.windows();
@@ -144,37 +144,37 @@ std::optional<std::vector<WindowListEntry>> KWinWindowSystem::windowList() {
         return a->stacking > b->stacking;
     });
     std::map<WindowId, const RunningApplication*> owners;
-    for (const Application& application : applications())
+    for (const Application& application : groups())
         for (WindowId id : application.windows)
             owners[id] = &application.record;
-    std::vector<WindowListEntry> list;
+    std::vector<ListedWindow> list;
     for (const KWinWindow* window : windows) {
-        WindowListEntry entry;
+        ListedWindow entry;
         const QRectF frame = frameOf(*window);
-        entry.bounds = WindowBounds{frame.x(), frame.y(), frame.width(), frame.height()};
+        entry.frame = WindowBounds{frame.x(), frame.y(), frame.width(), frame.height()};
         entry.layer = window->normal ? 0 : window->dialog ? dialogLayer : specialLayer;
         if (const auto owner = owners.find(window->id); owner != owners.end()) {
-            entry.ownerPid = owner->second->processIdentifier;
-            entry.ownerName = owner->second->localizedName;
+            entry.pid = owner->second->pid;
+            entry.applicationName = owner->second->name;
         }
-        entry.windowNumber = static_cast<qint64>(window->id);
-        entry.name = window->caption;
-        entry.isOnscreen = !window->minimized &&
-                           (window->desktop < 0 || window->desktop == model_.currentDesktop());
-        entry.alpha = window->opacity;
+        entry.id = static_cast<qint64>(window->id);
+        entry.title = window->caption;
+        entry.visible = !window->minimized &&
+                        (window->desktop < 0 || window->desktop == model_.currentDesktop());
+        entry.opacity = window->opacity;
         list.push_back(std::move(entry));
     }
     return list;
 }
 
-std::vector<RunningApplication> KWinWindowSystem::runningApplications() {
+std::vector<RunningApplication> KWinWindowSystem::applications() {
     std::vector<RunningApplication> list;
-    for (const Application& application : applications())
+    for (const Application& application : groups())
         list.push_back(application.record);
     return list;
 }
 
-std::optional<RunningApplication> KWinWindowSystem::runningApplication(qint32 pid) {
+std::optional<RunningApplication> KWinWindowSystem::application(qint32 pid) {
     if (const Application* application = applicationOf(pid))
         return application->record;
     return std::nullopt;
@@ -182,32 +182,32 @@ std::optional<RunningApplication> KWinWindowSystem::runningApplication(qint32 pi
 
 WindowRead<std::vector<WindowId>> KWinWindowSystem::applicationWindows(qint32 pid) {
     if (const Application* application = applicationOf(pid))
-        return {0, application->windows};
-    return {WindowReadFailure, {}};
+        return {WindowFailure::None, application->windows};
+    return {WindowFailure::Unreadable, {}};
 }
 
 WindowRead<QString> KWinWindowSystem::windowTitle(WindowId window) {
     if (const KWinWindow* w = model_.window(window))
-        return {0, w->caption};
-    return {WindowReadFailure, {}};
+        return {WindowFailure::None, w->caption};
+    return {WindowFailure::Unreadable, {}};
 }
 
 WindowRead<QPointF> KWinWindowSystem::windowPosition(WindowId window) {
     if (const KWinWindow* w = model_.window(window))
-        return {0, frameOf(*w).topLeft()};
-    return {WindowReadFailure, {}};
+        return {WindowFailure::None, frameOf(*w).topLeft()};
+    return {WindowFailure::Unreadable, {}};
 }
 
 WindowRead<QSizeF> KWinWindowSystem::windowSize(WindowId window) {
     if (const KWinWindow* w = model_.window(window))
-        return {0, w->frame.size()};
-    return {WindowReadFailure, {}};
+        return {WindowFailure::None, w->frame.size()};
+    return {WindowFailure::Unreadable, {}};
 }
 
 WindowRead<bool> KWinWindowSystem::windowMinimized(WindowId window) {
     if (const KWinWindow* w = model_.window(window))
-        return {0, w->minimized};
-    return {WindowReadFailure, {}};
+        return {WindowFailure::None, w->minimized};
+    return {WindowFailure::Unreadable, {}};
 }
 
 void KWinWindowSystem::command(const QString& op, WindowId window, QJsonObject arguments) {
@@ -277,12 +277,12 @@ void KWinWindowSystem::unhideApplication(qint32) {
 WindowRead<qint64> KWinWindowSystem::windowDesktop(WindowId window) {
     const KWinWindow* w = model_.window(window);
     if (!w)
-        return {WindowReadFailure, {}};
+        return {WindowFailure::Unreadable, {}};
     if (w->desktop < 0)
-        return {0, allDesktops};
+        return {WindowFailure::None, allDesktops};
     if (w->desktop == 0)
-        return {WindowReadNoValue, {}};
-    return {0, w->desktop - 1};
+        return {WindowFailure::NotSet, {}};
+    return {WindowFailure::None, w->desktop - 1};
 }
 
 std::optional<qint64> KWinWindowSystem::desktopCount() {

@@ -23,9 +23,9 @@ public:
     // KWin went away: its windows are gone, and a new KWin's windows get new ids.
     void forget();
 
-    std::optional<std::vector<WindowListEntry>> windowList() override;
-    std::vector<RunningApplication> runningApplications() override;
-    std::optional<RunningApplication> runningApplication(qint32 pid) override;
+    std::optional<std::vector<ListedWindow>> windowList() override;
+    std::vector<RunningApplication> applications() override;
+    std::optional<RunningApplication> application(qint32 pid) override;
     WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
     WindowRead<QString> windowTitle(WindowId window) override;
     WindowRead<QPointF> windowPosition(WindowId window) override;
@@ -52,7 +52,7 @@ private:
     };
 
     void onReport(const QJsonObject& report);
-    const std::vector<Application>& applications();
+    const std::vector<Application>& groups();
     const Application* applicationOf(qint32 pid);
     void command(const QString& op, WindowId window, QJsonObject arguments = {});
     // The frame in Tavorin's top-left space.

@@ -13,8 +13,8 @@ QString rectText(const QRectF& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-template <typename T> WindowRead<T> failed(int error) {
-    return WindowRead<T>{error, std::nullopt};
+template <typename T> WindowRead<T> failed(WindowFailure failure) {
+    return WindowRead<T>{failure, std::nullopt};
 }
 
 } // namespace
@@ -90,7 +90,7 @@ SimWindow* SimDesktop::window(WindowId id) {
     return it == windows_.end() ? nullptr : &it->second;
 }
 
-SimApplication* SimDesktop::application(qint32 pid) {
+SimApplication* SimDesktop::simApplication(qint32 pid) {
     for (auto& running : apps_) {
         if (running.app.pid == pid)
             return &running.app;
@@ -123,7 +123,7 @@ void SimDesktop::setApplicationWindowOrder(qint32 pid, std::vector<WindowId> ord
     }
 }
 
-void SimDesktop::setWindowListEditor(std::function<void(std::vector<WindowListEntry>&)> editor) {
+void SimDesktop::setWindowListEditor(std::function<void(std::vector<ListedWindow>&)> editor) {
     windowListEditor_ = std::move(editor);
 }
 
@@ -147,43 +147,43 @@ void SimDesktop::bringToFront(WindowId id) {
     stacking_.insert(stacking_.begin(), id);
 }
 
-SimWindow* SimDesktop::windowForRead(WindowId id, SimAttribute attribute, int& error) {
+SimWindow* SimDesktop::windowForRead(WindowId id, SimAttribute attribute, WindowFailure& failure) {
     if (auto v = vanishing_.find(id); v != vanishing_.end()) {
         if (v->second-- <= 0)
             removeWindow(id);
     }
     SimWindow* w = window(id);
     if (!w) {
-        error = WindowReadFailure;
+        failure = WindowFailure::Unreadable;
         return nullptr;
     }
     if (auto f = w->failingReads.find(attribute); f != w->failingReads.end()) {
-        error = f->second;
+        failure = f->second;
         return nullptr;
     }
-    error = 0;
+    failure = WindowFailure::None;
     return w;
 }
 
-std::optional<std::vector<WindowListEntry>> SimDesktop::windowList() {
+std::optional<std::vector<ListedWindow>> SimDesktop::windowList() {
     ++windowListReads_;
     if (windowListFails_)
         return std::nullopt;
-    std::vector<WindowListEntry> entries;
+    std::vector<ListedWindow> entries;
     for (WindowId id : stacking_) {
         const SimWindow& w = windows_.at(id);
         if (!w.inWindowList)
             continue;
-        WindowListEntry e;
-        e.ownerPid = w.pid;
-        e.bounds = WindowBounds{w.frame.x(), w.frame.y(), w.frame.width(), w.frame.height()};
+        ListedWindow e;
+        e.pid = w.pid;
+        e.frame = WindowBounds{w.frame.x(), w.frame.y(), w.frame.width(), w.frame.height()};
         e.layer = w.layer;
-        if (const SimApplication* app = application(w.pid))
-            e.ownerName = app->name;
-        e.windowNumber = static_cast<qint64>(w.id);
-        e.name = w.title;
-        e.isOnscreen = isOnscreen(w);
-        e.alpha = w.alpha;
+        if (const SimApplication* app = simApplication(w.pid))
+            e.applicationName = app->name;
+        e.id = static_cast<qint64>(w.id);
+        e.title = w.title;
+        e.visible = isOnscreen(w);
+        e.opacity = w.alpha;
         entries.push_back(std::move(e));
     }
     if (windowListEditor_)
@@ -191,18 +191,18 @@ std::optional<std::vector<WindowListEntry>> SimDesktop::windowList() {
     return entries;
 }
 
-std::vector<RunningApplication> SimDesktop::runningApplications() {
+std::vector<RunningApplication> SimDesktop::applications() {
     std::vector<RunningApplication> result;
     for (const auto& running : apps_) {
         const SimApplication& a = running.app;
-        result.push_back({a.pid, a.bundleId, a.name, a.activationPolicy});
+        result.push_back({a.pid, a.bundleId, a.name, a.role});
     }
     return result;
 }
 
-std::optional<RunningApplication> SimDesktop::runningApplication(qint32 pid) {
-    if (const SimApplication* a = application(pid))
-        return RunningApplication{a->pid, a->bundleId, a->name, a->activationPolicy};
+std::optional<RunningApplication> SimDesktop::application(qint32 pid) {
+    if (const SimApplication* a = simApplication(pid))
+        return RunningApplication{a->pid, a->bundleId, a->name, a->role};
     return std::nullopt;
 }
 
@@ -210,9 +210,9 @@ WindowRead<std::vector<WindowId>> SimDesktop::applicationWindows(qint32 pid) {
     auto it = std::find_if(apps_.begin(), apps_.end(),
                            [pid](const RunningApp& r) { return r.app.pid == pid; });
     if (it == apps_.end())
-        return failed<std::vector<WindowId>>(WindowReadFailure);
-    if (it->app.windowsError != 0)
-        return failed<std::vector<WindowId>>(it->app.windowsError);
+        return failed<std::vector<WindowId>>(WindowFailure::Unreadable);
+    if (it->app.windowsFailure != WindowFailure::None)
+        return failed<std::vector<WindowId>>(it->app.windowsFailure);
     if (!it->pendingWindows.empty() && it->pollsUntilWindows-- <= 0) {
         std::vector<SimWindow> pending = std::move(it->pendingWindows);
         it->pendingWindows.clear();
@@ -222,41 +222,41 @@ WindowRead<std::vector<WindowId>> SimDesktop::applicationWindows(qint32 pid) {
         }
         return applicationWindows(pid);
     }
-    return {0, it->windows};
+    return {WindowFailure::None, it->windows};
 }
 
 WindowRead<QString> SimDesktop::windowTitle(WindowId id) {
-    int error = 0;
-    const SimWindow* w = windowForRead(id, SimAttribute::Title, error);
+    WindowFailure failure = WindowFailure::None;
+    const SimWindow* w = windowForRead(id, SimAttribute::Title, failure);
     if (!w)
-        return failed<QString>(error);
+        return failed<QString>(failure);
     if (!w->title)
-        return failed<QString>(WindowReadNoValue);
-    return {0, *w->title};
+        return failed<QString>(WindowFailure::NotSet);
+    return {WindowFailure::None, *w->title};
 }
 
 WindowRead<QPointF> SimDesktop::windowPosition(WindowId id) {
-    int error = 0;
-    const SimWindow* w = windowForRead(id, SimAttribute::Position, error);
+    WindowFailure failure = WindowFailure::None;
+    const SimWindow* w = windowForRead(id, SimAttribute::Position, failure);
     if (!w)
-        return failed<QPointF>(error);
-    return {0, w->frame.topLeft()};
+        return failed<QPointF>(failure);
+    return {WindowFailure::None, w->frame.topLeft()};
 }
 
 WindowRead<QSizeF> SimDesktop::windowSize(WindowId id) {
-    int error = 0;
-    const SimWindow* w = windowForRead(id, SimAttribute::Size, error);
+    WindowFailure failure = WindowFailure::None;
+    const SimWindow* w = windowForRead(id, SimAttribute::Size, failure);
     if (!w)
-        return failed<QSizeF>(error);
-    return {0, w->frame.size()};
+        return failed<QSizeF>(failure);
+    return {WindowFailure::None, w->frame.size()};
 }
 
 WindowRead<bool> SimDesktop::windowMinimized(WindowId id) {
-    int error = 0;
-    const SimWindow* w = windowForRead(id, SimAttribute::Minimized, error);
+    WindowFailure failure = WindowFailure::None;
+    const SimWindow* w = windowForRead(id, SimAttribute::Minimized, failure);
     if (!w)
-        return failed<bool>(error);
-    return {0, w->minimized};
+        return failed<bool>(failure);
+    return {WindowFailure::None, w->minimized};
 }
 
 QCoro::Task<> SimDesktop::setWindowFrame(WindowId id, QRectF frame) {
@@ -295,7 +295,7 @@ void SimDesktop::unhideApplication(qint32 pid) {
     events_.push_back({SimEvent::Unhide, 0, pid, {}, false, {}});
 }
 
-std::optional<QString> SimDesktop::applicationLocation(const QString& bundleId) {
+std::optional<QString> SimDesktop::findApplication(const QString& bundleId) {
     for (const auto& app : installed_) {
         if (app.bundleId == bundleId)
             return app.location;
@@ -314,7 +314,7 @@ QCoro::Task<std::optional<QString>> SimDesktop::launch(const QString& location) 
         co_return app.launchError;
     if (app.launchDelayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(app.launchDelayMs));
-    const qint32 pid = addApplication({0, app.bundleId, app.name, app.activationPolicy, 0});
+    const qint32 pid = addApplication({0, app.bundleId, app.name, app.role, WindowFailure::None});
     RunningApp& running = apps_.back();
     running.pendingWindows = app.windows;
     running.pollsUntilWindows = app.windowsAfterPolls;
@@ -329,7 +329,7 @@ QCoro::Task<std::optional<QString>> SimDesktop::launch(const QString& location) 
     co_return std::nullopt;
 }
 
-bool SimDesktop::isProcessTrusted() const {
+bool SimDesktop::canManageWindows() const {
     ++trustReads_;
     return trusted_;
 }

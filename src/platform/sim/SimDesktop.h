@@ -33,25 +33,25 @@ struct SimWindow {
     int desktop = 0; // virtual desktop; SimDesktop::allDesktops for a sticky window
     qint64 layer = 0;
     double alpha = 1.0;
-    bool stubborn = false;                      // ignores moves and resizes
-    bool inWindowList = true;                   // false hides it from the global window list only
-    std::map<SimAttribute, int> failingReads{}; // attribute -> error code its read returns
+    bool stubborn = false;    // ignores moves and resizes
+    bool inWindowList = true; // false hides it from the global window list only
+    std::map<SimAttribute, WindowFailure> failingReads{}; // attribute -> how its read fails
 };
 
 struct SimApplication {
     qint32 pid = 0; // given by addApplication when left 0
     std::optional<QString> bundleId{};
     std::optional<QString> name{};
-    int activationPolicy = ActivationPolicyRegular;
-    int windowsError = 0; // non-zero: reading its window list fails with this code
+    ApplicationRole role = ApplicationRole::Regular;
+    WindowFailure windowsFailure = WindowFailure::None; // how reading its window list fails
 };
 
 // An application that is installed but not running; launching it starts it.
 struct SimInstalledApp {
     QString bundleId{};
-    QString location{}; // what applicationLocation answers
+    QString location{}; // what findApplication answers
     QString name{};
-    int activationPolicy = ActivationPolicyRegular;
+    ApplicationRole role = ApplicationRole::Regular;
     std::vector<SimWindow> windows{}; // opened once it runs (their pid is filled in)
     int launchDelayMs = 0;            // the launch answers only after this long
     int windowsAfterPolls = 0;        // its windows show up after this many window-list reads
@@ -88,7 +88,7 @@ public:
     void installApplication(SimInstalledApp app);
 
     SimWindow* window(WindowId id);
-    SimApplication* application(qint32 pid);
+    SimApplication* simApplication(qint32 pid);
     std::optional<qint32> pidOf(const QString& bundleId) const;
 
     // Front-most first. Setting it replaces the whole order (unknown ids are dropped).
@@ -103,7 +103,7 @@ public:
     // --- failures on demand ---
     void setWindowListFails(bool fails) { windowListFails_ = fails; }
     // Lets a test change the raw entries (drop a field, add a stray entry) after they are built.
-    void setWindowListEditor(std::function<void(std::vector<WindowListEntry>&)> editor);
+    void setWindowListEditor(std::function<void(std::vector<ListedWindow>&)> editor);
     // The window closes when it is read for the (afterReads + 1)-th time; that read fails.
     void vanishOnRead(WindowId window, int afterReads = 0);
 
@@ -119,9 +119,9 @@ public:
     int windowListReads() const { return windowListReads_; }
 
     // WindowSystem
-    std::optional<std::vector<WindowListEntry>> windowList() override;
-    std::vector<RunningApplication> runningApplications() override;
-    std::optional<RunningApplication> runningApplication(qint32 pid) override;
+    std::optional<std::vector<ListedWindow>> windowList() override;
+    std::vector<RunningApplication> applications() override;
+    std::optional<RunningApplication> application(qint32 pid) override;
     WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
     WindowRead<QString> windowTitle(WindowId window) override;
     WindowRead<QPointF> windowPosition(WindowId window) override;
@@ -134,14 +134,14 @@ public:
     void unhideApplication(qint32 pid) override;
 
     // AppLauncher
-    std::optional<QString> applicationLocation(const QString& bundleId) override;
+    std::optional<QString> findApplication(const QString& bundleId) override;
     QCoro::Task<std::optional<QString>> launch(const QString& location) override;
 
     // ScreenSource
     std::vector<Screen> screens() override { return screens_; }
 
     // TrustProbe
-    bool isProcessTrusted() const override;
+    bool canManageWindows() const override;
 
 private:
     struct RunningApp {
@@ -151,8 +151,8 @@ private:
         int pollsUntilWindows = 0;
     };
 
-    // Looks a window up for a read; a vanishing window closes here. Sets `error` on failure.
-    SimWindow* windowForRead(WindowId id, SimAttribute attribute, int& error);
+    // Looks a window up for a read; a vanishing window closes here. Sets `failure` on failure.
+    SimWindow* windowForRead(WindowId id, SimAttribute attribute, WindowFailure& failure);
     bool isOnscreen(const SimWindow& w) const;
     void bringToFront(WindowId id);
 
@@ -162,7 +162,7 @@ private:
     std::vector<SimInstalledApp> installed_;
     std::vector<Screen> screens_;
     std::map<WindowId, int> vanishing_; // window -> reads left before it closes
-    std::function<void(std::vector<WindowListEntry>&)> windowListEditor_;
+    std::function<void(std::vector<ListedWindow>&)> windowListEditor_;
     std::vector<SimEvent> events_;
     WindowId nextWindowId_ = 1;
     qint32 nextPid_ = 1000;

@@ -7,17 +7,17 @@ HotkeyService::Registration SimHotkeyService::registerHotkey(quint32 id, quint16
     ++registerCalls_;
     if (nextWithoutReference_) {
         nextWithoutReference_ = false;
-        return {0, std::nullopt};
+        return {Status::Held, std::nullopt};
     }
     if (heldElsewhere_.count({virtualKeyCode, modifierMask}))
-        return {alreadyTaken, std::nullopt};
+        return {Status::AlreadyTaken, std::nullopt};
     for (const auto& [reference, held] : held_) {
         if (held.keyCode == virtualKeyCode && held.mask == modifierMask)
-            return {alreadyTaken, std::nullopt};
+            return {Status::AlreadyTaken, std::nullopt};
     }
     const quint64 reference = nextReference_++;
     held_.emplace(reference, Held{id, virtualKeyCode, modifierMask});
-    return {0, reference};
+    return {Status::Held, reference};
 }
 
 void SimHotkeyService::unregisterHotkey(quint64 reference) {

@@ -20,11 +20,11 @@ constexpr quint16 combinationModifiers =
 // Command is Super (Mod4) and Option is Alt (Mod1).
 quint16 xModifiers(quint16 mask) {
     quint16 modifiers = 0;
-    if (mask & HotkeyService::commandMask)
+    if (mask & HotkeyService::superMask)
         modifiers |= XCB_MOD_MASK_4;
     if (mask & HotkeyService::shiftMask)
         modifiers |= XCB_MOD_MASK_SHIFT;
-    if (mask & HotkeyService::optionMask)
+    if (mask & HotkeyService::altMask)
         modifiers |= XCB_MOD_MASK_1;
     if (mask & HotkeyService::controlMask)
         modifiers |= XCB_MOD_MASK_CONTROL;
@@ -59,7 +59,7 @@ X11HotkeyService::~X11HotkeyService() {
 HotkeyService::Registration X11HotkeyService::registerHotkey(quint32 id, quint16 virtualKeyCode,
                                                              quint16 modifierMask) {
     if (!connection_.isAlive() || !keySymbols_)
-        return {serviceUnavailable, std::nullopt};
+        return {Status::Unavailable, std::nullopt};
 
     Grab wanted;
     wanted.id = id;
@@ -70,7 +70,7 @@ HotkeyService::Registration X11HotkeyService::registerHotkey(quint32 id, quint16
     if (wanted.keycodes.empty()) {
         logLine(QStringLiteral("X11HotkeyService: No key on this keyboard for virtual key code ") +
                 QString::number(virtualKeyCode));
-        return {invalidCombination, std::nullopt};
+        return {Status::InvalidCombination, std::nullopt};
     }
     // The server lets a client grab the same key twice, the second grab silently replacing the
     // first; a second registration of a combination must fail instead.
@@ -79,14 +79,14 @@ HotkeyService::Registration X11HotkeyService::registerHotkey(quint32 id, quint16
             return std::ranges::find(held.keycodes, code) != held.keycodes.end();
         });
         if (held.modifiers == wanted.modifiers && sameKey)
-            return {alreadyTaken, std::nullopt};
+            return {Status::AlreadyTaken, std::nullopt};
     }
 
-    if (const qint32 status = grab(wanted); status != 0)
+    if (const Status status = grab(wanted); status != Status::Held)
         return {status, std::nullopt};
     const quint64 reference = nextReference_++;
     grabs_.emplace(reference, std::move(wanted));
-    return {0, reference};
+    return {Status::Held, reference};
 }
 
 void X11HotkeyService::unregisterHotkey(quint64 reference) {
@@ -123,7 +123,7 @@ std::vector<quint16> X11HotkeyService::lockVariants() const {
     return variants;
 }
 
-qint32 X11HotkeyService::grab(const Grab& wanted) {
+HotkeyService::Status X11HotkeyService::grab(const Grab& wanted) {
     xcb_connection_t* c = connection_.xcb();
     const auto variants = lockVariants();
     struct Attempt {
@@ -153,7 +153,7 @@ qint32 X11HotkeyService::grab(const Grab& wanted) {
         }
     }
     if (firstError == 0)
-        return 0;
+        return Status::Held;
     for (const Attempt* attempt : succeeded)
         xcb_ungrab_key(c, attempt->keycode, connection_.root(), attempt->modifiers);
     connection_.flush();
@@ -162,12 +162,12 @@ qint32 X11HotkeyService::grab(const Grab& wanted) {
                                "(keycode ") +
                 QString::number(wanted.keycodes.front()) + QStringLiteral(", modifiers ") +
                 hex(wanted.modifiers) + QLatin1Char(')'));
-        return alreadyTaken;
+        return Status::AlreadyTaken;
     }
     logLine(QStringLiteral("X11HotkeyService: Grabbing a key failed with X error ") +
                 QString::number(firstError),
             LogPriority::warning);
-    return -firstError;
+    return Status::Unavailable;
 }
 
 void X11HotkeyService::ungrab(const Grab& held) {
@@ -221,7 +221,7 @@ void X11HotkeyService::regrabAll() {
                                held.modifiers | variant);
         }
         held.keycodes = std::move(keycodes);
-        if (held.keycodes.empty() || grab(held) != 0) {
+        if (held.keycodes.empty() || grab(held) != Status::Held) {
             logLine(QStringLiteral("X11HotkeyService: Lost hotkey ") + QString::number(held.id) +
                     QStringLiteral(" after a keyboard mapping change"));
             held.keycodes.clear();
@@ -246,7 +246,7 @@ void X11HotkeyService::grabAgainAfterReconnect() {
     int taken = 0;
     for (auto& [reference, held] : grabs_) {
         held.keycodes = keycodesFor(held.virtualKeyCode);
-        if (!held.keycodes.empty() && grab(held) == 0) {
+        if (!held.keycodes.empty() && grab(held) == Status::Held) {
             ++taken;
         } else {
             logLine(QStringLiteral("X11HotkeyService: Lost hotkey ") + QString::number(held.id) +

@@ -46,7 +46,7 @@ private:
     std::vector<xcb_keycode_t> keycodesFor(quint16 virtualKeyCode) const;
     std::vector<quint16> lockVariants() const;
     // Grabs every keycode and lock variant; all or nothing. 0 on success, else a status.
-    qint32 grab(const Grab& grab);
+    Status grab(const Grab& grab);
     void ungrab(const Grab& grab);
 
     X11Connection& connection_;

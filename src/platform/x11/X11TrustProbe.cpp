@@ -42,7 +42,7 @@ bool ewmhWindowManagerRuns(X11Connection& connection) {
 X11TrustProbe::X11TrustProbe(QString displayName, QObject* parent)
     : TrustProbe(parent), displayName_(std::move(displayName)) {}
 
-bool X11TrustProbe::isProcessTrusted() const {
+bool X11TrustProbe::canManageWindows() const {
     X11Connection::Options options;
     options.dispatchEvents = false;
     auto connection = X11Connection::open(displayName_, options, nullptr);

@@ -21,7 +21,7 @@ public:
     explicit X11TrustProbe(QString displayName, QObject* parent = nullptr);
 
     // Opens its own connection for each check, so any thread may ask.
-    bool isProcessTrusted() const override;
+    bool canManageWindows() const override;
 
 private:
     QString displayName_;

@@ -1,9 +1,9 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include "platform/FrameClamp.h"
-#include "platform/xdg/SandboxedApplication.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11WindowChangeWatch.h"
+#include "platform/xdg/SandboxedApplication.h"
 #include "support/Log.h"
 
 #include <QDeadlineTimer>
@@ -104,7 +104,7 @@ const X11ClientWindow* X11DesktopSnapshot::window(xcb_window_t id) const {
 
 const X11Application* X11DesktopSnapshot::applicationWithPid(qint32 pid) const {
     for (const X11Application& application : applications)
-        if (application.record.processIdentifier == pid)
+        if (application.record.pid == pid)
             return &application;
     return nullptr;
 }
@@ -450,27 +450,27 @@ void X11WindowSystem::groupApplications(X11DesktopSnapshot& snapshot) {
             index = static_cast<int>(snapshot.applications.size());
             byId.insert(identity.id, index);
             X11Application application;
-            application.record.bundleIdentifier = identity.id;
+            application.record.appId = identity.id;
             if (!identity.name.isEmpty())
-                application.record.localizedName = identity.name;
-            application.record.processIdentifier = 0;
-            application.record.activationPolicy = ActivationPolicyAccessory;
+                application.record.name = identity.name;
+            application.record.pid = 0;
+            application.record.role = ApplicationRole::Accessory;
             snapshot.applications.push_back(std::move(application));
         }
         X11Application& application = snapshot.applications[static_cast<size_t>(index)];
         window.application = index;
         application.windows.push_back(id);
-        if (application.record.processIdentifier == 0 && window.identity.pid)
-            application.record.processIdentifier = *window.identity.pid;
+        if (application.record.pid == 0 && window.identity.pid)
+            application.record.pid = *window.identity.pid;
         const bool typeCounts = window.types.empty() || window.types.front() == normal ||
                                 window.types.front() == dialog;
         if (typeCounts && !hasState(window, Atom::_NET_WM_STATE_SKIP_TASKBAR))
-            application.record.activationPolicy = ActivationPolicyRegular;
+            application.record.role = ApplicationRole::Regular;
     }
     for (X11Application& application : snapshot.applications) {
-        qint32& pid = application.record.processIdentifier;
+        qint32& pid = application.record.pid;
         if (pid == 0 || usedPids.count(pid))
-            pid = syntheticProcessIdentifier(*application.record.bundleIdentifier);
+            pid = syntheticProcessIdentifier(*application.record.appId);
         usedPids.insert(pid);
     }
 }
@@ -503,46 +503,46 @@ bool X11WindowSystem::isMinimized(const X11ClientWindow& window) const {
            window.wmState == XCB_ICCCM_WM_STATE_ICONIC;
 }
 
-std::optional<std::vector<WindowListEntry>> X11WindowSystem::windowList() {
+std::optional<std::vector<ListedWindow>> X11WindowSystem::windowList() {
     const X11DesktopSnapshot& s = snapshot();
     if (!s.listReadable)
         return std::nullopt;
-    std::vector<WindowListEntry> entries;
+    std::vector<ListedWindow> entries;
     entries.reserve(s.stacking.size());
     for (auto it = s.stacking.rbegin(); it != s.stacking.rend(); ++it) {
         const X11ClientWindow* window = s.window(*it);
         if (!window)
             continue;
-        WindowListEntry entry;
+        ListedWindow entry;
         if (window->application >= 0) {
             const RunningApplication& application =
                 s.applications[static_cast<size_t>(window->application)].record;
-            entry.ownerPid = application.processIdentifier;
-            entry.ownerName = application.localizedName;
+            entry.pid = application.pid;
+            entry.applicationName = application.name;
         }
         const QRect frame = window->frame.translated(-s.primaryOrigin);
-        entry.bounds = WindowBounds{double(frame.x()), double(frame.y()), double(frame.width()),
-                                    double(frame.height())};
+        entry.frame = WindowBounds{double(frame.x()), double(frame.y()), double(frame.width()),
+                                   double(frame.height())};
         entry.layer = layerForWindowTypes(window->types, window->overrideRedirect, connection_);
-        entry.windowNumber = static_cast<qint64>(window->id);
-        entry.name = window->title;
-        entry.isOnscreen = window->mapState == XCB_MAP_STATE_VIEWABLE &&
-                           !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) &&
-                           onCurrentDesktop(s, *window);
-        entry.alpha = window->opacity.value_or(1.0);
+        entry.id = static_cast<qint64>(window->id);
+        entry.title = window->title;
+        entry.visible = window->mapState == XCB_MAP_STATE_VIEWABLE &&
+                        !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) &&
+                        onCurrentDesktop(s, *window);
+        entry.opacity = window->opacity.value_or(1.0);
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-std::vector<RunningApplication> X11WindowSystem::runningApplications() {
+std::vector<RunningApplication> X11WindowSystem::applications() {
     std::vector<RunningApplication> applications;
     for (const X11Application& application : snapshot().applications)
         applications.push_back(application.record);
     return applications;
 }
 
-std::optional<RunningApplication> X11WindowSystem::runningApplication(qint32 pid) {
+std::optional<RunningApplication> X11WindowSystem::application(qint32 pid) {
     if (const X11Application* application = snapshot().applicationWithPid(pid))
         return application->record;
     return std::nullopt;
@@ -551,9 +551,9 @@ std::optional<RunningApplication> X11WindowSystem::runningApplication(qint32 pid
 WindowRead<std::vector<WindowId>> X11WindowSystem::applicationWindows(qint32 pid) {
     const X11Application* application = snapshot().applicationWithPid(pid);
     if (!application)
-        return {WindowReadFailure, std::nullopt};
+        return {WindowFailure::Unreadable, std::nullopt};
     std::vector<WindowId> windows(application->windows.begin(), application->windows.end());
-    return {0, std::move(windows)};
+    return {WindowFailure::None, std::move(windows)};
 }
 
 const X11ClientWindow* X11WindowSystem::readableWindow(WindowId window) {
@@ -565,31 +565,31 @@ const X11ClientWindow* X11WindowSystem::readableWindow(WindowId window) {
 WindowRead<QString> X11WindowSystem::windowTitle(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
-        return {WindowReadFailure, std::nullopt};
+        return {WindowFailure::Unreadable, std::nullopt};
     if (!window->title)
-        return {WindowReadNoValue, std::nullopt};
-    return {0, *window->title};
+        return {WindowFailure::NotSet, std::nullopt};
+    return {WindowFailure::None, *window->title};
 }
 
 WindowRead<QPointF> X11WindowSystem::windowPosition(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
-        return {WindowReadFailure, std::nullopt};
-    return {0, QPointF(window->frame.topLeft() - snapshot().primaryOrigin)};
+        return {WindowFailure::Unreadable, std::nullopt};
+    return {WindowFailure::None, QPointF(window->frame.topLeft() - snapshot().primaryOrigin)};
 }
 
 WindowRead<QSizeF> X11WindowSystem::windowSize(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
-        return {WindowReadFailure, std::nullopt};
-    return {0, QSizeF(window->frame.size())};
+        return {WindowFailure::Unreadable, std::nullopt};
+    return {WindowFailure::None, QSizeF(window->frame.size())};
 }
 
 WindowRead<bool> X11WindowSystem::windowMinimized(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
-        return {WindowReadFailure, std::nullopt};
-    return {0, isMinimized(*window)};
+        return {WindowFailure::Unreadable, std::nullopt};
+    return {WindowFailure::None, isMinimized(*window)};
 }
 
 void X11WindowSystem::sendClientMessage(xcb_window_t window, Atom type,
@@ -781,12 +781,12 @@ void X11WindowSystem::activateApplication(qint32 pid) {
 WindowRead<qint64> X11WindowSystem::windowDesktop(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
-        return {WindowReadFailure, {}};
+        return {WindowFailure::Unreadable, {}};
     if (!window->desktop)
-        return {WindowReadNoValue, {}};
+        return {WindowFailure::NotSet, {}};
     if (*window->desktop == everyDesktopNumber || hasState(*window, Atom::_NET_WM_STATE_STICKY))
-        return {0, WindowSystem::allDesktops};
-    return {0, qint64(*window->desktop)};
+        return {WindowFailure::None, WindowSystem::allDesktops};
+    return {WindowFailure::None, qint64(*window->desktop)};
 }
 
 std::optional<qint64> X11WindowSystem::desktopCount() {
@@ -798,7 +798,8 @@ void X11WindowSystem::setWindowDesktop(WindowId id, qint64 desktop) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window || desktop < WindowSystem::allDesktops || desktop >= qint64(everyDesktopNumber))
         return;
-    const uint32_t target = desktop == WindowSystem::allDesktops ? everyDesktopNumber : uint32_t(desktop);
+    const uint32_t target =
+        desktop == WindowSystem::allDesktops ? everyDesktopNumber : uint32_t(desktop);
     sendClientMessage(window->id, Atom::_NET_WM_DESKTOP, {target, sourcePager, 0, 0, 0});
     connection_.flush();
     invalidate();

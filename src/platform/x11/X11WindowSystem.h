@@ -20,8 +20,8 @@
 #pragma once
 
 #include "platform/WindowSystem.h"
-#include "platform/xdg/ApplicationIdentity.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/xdg/ApplicationIdentity.h"
 
 #include <QDeadlineTimer>
 #include <QPoint>
@@ -111,9 +111,9 @@ public:
     X11WindowSystem(X11Connection& connection, DesktopEntryIndex& entries,
                     QObject* parent = nullptr);
 
-    std::optional<std::vector<WindowListEntry>> windowList() override;
-    std::vector<RunningApplication> runningApplications() override;
-    std::optional<RunningApplication> runningApplication(qint32 pid) override;
+    std::optional<std::vector<ListedWindow>> windowList() override;
+    std::vector<RunningApplication> applications() override;
+    std::optional<RunningApplication> application(qint32 pid) override;
     WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
     WindowRead<QString> windowTitle(WindowId window) override;
     WindowRead<QPointF> windowPosition(WindowId window) override;

@@ -74,7 +74,7 @@ bool isValidDesktopFileId(const QString& id) {
     return true;
 }
 
-std::optional<QString> DesktopAppLauncher::applicationLocation(const QString& bundleId) {
+std::optional<QString> DesktopAppLauncher::findApplication(const QString& bundleId) {
     if (!isValidDesktopFileId(bundleId))
         return std::nullopt;
     const QByteArray desktopId = (bundleId + QStringLiteral(".desktop")).toUtf8();

@@ -33,7 +33,7 @@ struct Desktop {
         if (!kwin.start())
             return false;
         OpenedKWinSession opened =
-            QCoro::waitFor(openKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+            QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
         if (!opened.session)
             qWarning("no session: %s", qPrintable(opened.error));
         session = std::move(opened.session);
@@ -80,7 +80,7 @@ private Q_SLOTS:
         DBusSession bus;
         QVERIFY(bus.start());
         const QString name = QStringLiteral("no-kwin");
-        OpenedKWinSession opened = QCoro::waitFor(openKWinSession(
+        OpenedKWinSession opened = QCoro::waitFor(startKWinSession(
             QDBusConnection::connectToBus(bus.address(), name), std::make_unique<NoEntries>()));
         QVERIFY(!opened.session);
         QCOMPARE(opened.error, QStringLiteral("KWin is not on the session bus"));
@@ -100,21 +100,21 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->size(), size_t(3));
         // The newest window is in front.
-        QCOMPARE(list->front().name, QStringLiteral("Beta"));
+        QCOMPARE(list->front().title, QStringLiteral("Beta"));
         QCOMPARE(list->front().layer, qint64(0));
-        QCOMPARE(list->front().isOnscreen, true);
-        QCOMPARE(*list->front().bounds->width, 257.0);
-        QCOMPARE(*list->front().bounds->height, 143.0);
+        QCOMPARE(list->front().visible, true);
+        QCOMPARE(*list->front().frame->width, 257.0);
+        QCOMPARE(*list->front().frame->height, 143.0);
 
-        const auto applications = windows.runningApplications();
+        const auto applications = windows.applications();
         QCOMPARE(applications.size(), size_t(2));
-        QCOMPARE(applications[0].bundleIdentifier, QStringLiteral("wmclass.org.example.Alpha"));
-        QCOMPARE(applications[0].activationPolicy, ActivationPolicyRegular);
-        const auto alphaWindows = windows.applicationWindows(applications[0].processIdentifier);
+        QCOMPARE(applications[0].appId, QStringLiteral("wmclass.org.example.Alpha"));
+        QCOMPARE(applications[0].role, ApplicationRole::Regular);
+        const auto alphaWindows = windows.applicationWindows(applications[0].pid);
         QVERIFY(alphaWindows.ok());
         QCOMPARE(*alphaWindows.value, (std::vector<WindowId>{*one, *two}));
         QCOMPARE(*windows.windowTitle(*two).value, QStringLiteral("Alpha two"));
-        QCOMPARE(windows.windowTitle(9999).error, WindowReadFailure);
+        QCOMPARE(windows.windowTitle(9999).failure, WindowFailure::Unreadable);
     }
 
     void callsFromOtherClientsAreIgnored() {
@@ -169,8 +169,8 @@ private Q_SLOTS:
         Desktop d;
         QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
         KWinSession& session = *d.session;
-        const auto held = session.hotkeys().registerHotkey(3, 37, HotkeyService::optionMask);
-        QCOMPARE(held.status, 0);
+        const auto held = session.hotkeys().registerHotkey(3, 37, HotkeyService::altMask);
+        QCOMPARE(held.status, HotkeyService::Status::Held);
         QVERIFY(d.open(QStringLiteral("org.example.Before"), {200, 100}, "Before"));
 
         d.kwin.stopKWin();
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(screens[0].frame, QRectF(0, 0, 1280, 800));
         QCOMPARE(screens[1].frame, QRectF(1280, 0, 1280, 800));
         QVERIFY(screens[0].number != screens[1].number);
-        QVERIFY(d.session->trust().isProcessTrusted());
+        QVERIFY(d.session->trust().canManageWindows());
     }
 
     void hotkeyIsBoundAndReportsPresses() {
@@ -264,15 +264,15 @@ private Q_SLOTS:
         KWinHotkeyService& hotkeys = d.session->hotkeys();
         // 37 is L.
         const auto held =
-            hotkeys.registerHotkey(7, 37, HotkeyService::commandMask | HotkeyService::shiftMask);
-        QCOMPARE(held.status, 0);
+            hotkeys.registerHotkey(7, 37, HotkeyService::superMask | HotkeyService::shiftMask);
+        QCOMPARE(held.status, HotkeyService::Status::Held);
         QVERIFY(log.contains(
             QStringLiteral("KWin: Bound Shift+Meta+L to hotkey 7 as a KWin global shortcut")));
-        QCOMPARE(
-            hotkeys.registerHotkey(8, 37, HotkeyService::commandMask | HotkeyService::shiftMask)
-                .status,
-            HotkeyService::alreadyTaken);
-        QCOMPARE(hotkeys.registerHotkey(9, 0xFFF, 0).status, HotkeyService::invalidCombination);
+        QCOMPARE(hotkeys.registerHotkey(8, 37, HotkeyService::superMask | HotkeyService::shiftMask)
+                     .status,
+                 HotkeyService::Status::AlreadyTaken);
+        QCOMPARE(hotkeys.registerHotkey(9, 0xFFF, 0).status,
+                 HotkeyService::Status::InvalidCombination);
 
         // kglobalaccel (inside KWin) holds the combination for the script's action.
         const QString name = QStringLiteral("Tavorin hotkey 7 (Shift+Meta+L)");
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(d.kwin.bus().call(invoke).type(), QDBusMessage::ReplyMessage);
         // A second hotkey's press, fired after it, marks when the first one's would have come.
         const auto marker = hotkeys.registerHotkey(10, 37, HotkeyService::controlMask);
-        QCOMPARE(marker.status, 0);
+        QCOMPARE(marker.status, HotkeyService::Status::Held);
         invoke.setArguments(
             {QStringLiteral("Tavorin hotkey 10 (Ctrl+L)"), QStringLiteral("default")});
         QVERIFY(QTest::qWaitFor([&] {

@@ -62,7 +62,7 @@ private Q_SLOTS:
         create.setArguments({1u, QStringLiteral("Second")});
         QCOMPARE(kwin.bus().call(create).type(), QDBusMessage::ReplyMessage);
         OpenedKWinSession opened =
-            QCoro::waitFor(openKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+            QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
         QVERIFY2(opened.session, qPrintable(opened.error));
         KWinSession& session = *opened.session;
         KWinWindowSystem& windows = session.windows();

@@ -1,0 +1,74 @@
+#include "platform/OpenDesktop.h"
+
+#include "platform/x11/X11Session.h"
+
+namespace tavorin {
+
+namespace {
+
+std::optional<DesktopKind> kindNamed(const QString& name) {
+    const QString lower = name.trimmed().toLower();
+    if (lower == QLatin1String("x11"))
+        return DesktopKind::X11;
+    if (lower == QLatin1String("sway"))
+        return DesktopKind::Sway;
+    if (lower == QLatin1String("i3"))
+        return DesktopKind::I3;
+    if (lower == QLatin1String("kwin"))
+        return DesktopKind::KWin;
+    return std::nullopt;
+}
+
+bool isKdeSession(const QProcessEnvironment& environment) {
+    const QStringList desktops =
+        environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'));
+    return desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive) ||
+           !environment.value(QStringLiteral("KDE_FULL_SESSION")).isEmpty();
+}
+
+} // namespace
+
+DesktopChoice chooseDesktop(const QProcessEnvironment& environment) {
+    const QString forced = environment.value(QStringLiteral("TAVORIN_DESKTOP"));
+    if (!forced.isEmpty()) {
+        if (const auto kind = kindNamed(forced))
+            return {kind, QStringLiteral("TAVORIN_DESKTOP=") + forced};
+        return {std::nullopt, QStringLiteral("TAVORIN_DESKTOP names no desktop Tavorin knows (x11, "
+                                             "sway, i3, kwin): ") +
+                                  forced};
+    }
+    const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    if (wayland && !environment.value(QStringLiteral("SWAYSOCK")).isEmpty())
+        return {DesktopKind::Sway, QStringLiteral("a Wayland session with SWAYSOCK")};
+    if (wayland && isKdeSession(environment))
+        return {DesktopKind::KWin, QStringLiteral("a KDE Wayland session")};
+    const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
+    if (x11 && !environment.value(QStringLiteral("I3SOCK")).isEmpty())
+        return {DesktopKind::I3, QStringLiteral("an X11 session with I3SOCK")};
+    if (x11)
+        return {DesktopKind::X11, QStringLiteral("an X11 session")};
+    if (wayland)
+        return {std::nullopt, QStringLiteral("this Wayland compositor offers no way to read and "
+                                             "move other applications' windows (Sway and KWin "
+                                             "do)")};
+    return {std::nullopt, QStringLiteral("no desktop session: neither DISPLAY nor "
+                                         "WAYLAND_DISPLAY is set")};
+}
+
+QCoro::Task<OpenedDesktop> openDesktopSession() {
+    const DesktopChoice choice = chooseDesktop(QProcessEnvironment::systemEnvironment());
+    if (!choice.kind)
+        co_return OpenedDesktop{nullptr, choice.reason};
+    switch (*choice.kind) {
+    case DesktopKind::X11:
+        co_return openX11Session();
+    case DesktopKind::Sway:
+    case DesktopKind::I3:
+    case DesktopKind::KWin:
+        break;
+    }
+    co_return OpenedDesktop{nullptr,
+                            QStringLiteral("this build has no backend for ") + choice.reason};
+}
+
+} // namespace tavorin
