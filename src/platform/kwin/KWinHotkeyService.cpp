@@ -3,9 +3,14 @@
 #include "platform/VirtualKeys.h"
 #include "support/Log.h"
 
+#include <QDBusMessage>
+#include <QKeySequence>
+
 namespace tavorin {
 
 namespace {
+
+constexpr int availabilityTimeoutMs = 2000;
 
 std::optional<QString> keyName(quint32 keysym) {
     if (keysym >= 'a' && keysym <= 'z')
@@ -73,6 +78,20 @@ HotkeyService::Registration KWinHotkeyService::registerHotkey(quint32 id, quint1
     for (const Held& held : std::as_const(held_))
         if (held.sequence == *sequence)
             return {Status::AlreadyTaken, std::nullopt};
+    // KWin's own shortcuts (Alt+F4 closes a window) and other programs' live in kglobalaccel,
+    // inside KWin. The answer is needed before this call returns, as with a checked key grab
+    // on X11.
+    QDBusMessage query = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+        QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("isGlobalShortcutAvailable"));
+    query.setArguments(
+        {QKeySequence::fromString(*sequence, QKeySequence::PortableText)[0].toCombined(),
+         QStringLiteral("kwin")});
+    const QDBusMessage reply = bridge_.bus().call(query, QDBus::Block, availabilityTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {Status::Unavailable, std::nullopt};
+    if (!reply.arguments().value(0).toBool())
+        return {Status::AlreadyTaken, std::nullopt};
     const quint64 reference = nextReference_++;
     // The name is what kglobalaccel stores the shortcut under; the combination is part of it
     // so a changed combination is a new shortcut rather than a stale stored one.

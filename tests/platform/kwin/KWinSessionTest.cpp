@@ -271,6 +271,9 @@ private Q_SLOTS:
         QCOMPARE(hotkeys.registerHotkey(8, 37, HotkeyService::superMask | HotkeyService::shiftMask)
                      .status,
                  HotkeyService::Status::AlreadyTaken);
+        // KWin closes windows with Alt+F4 (118 is F4).
+        QCOMPARE(hotkeys.registerHotkey(11, 118, HotkeyService::altMask).status,
+                 HotkeyService::Status::AlreadyTaken);
         QCOMPARE(hotkeys.registerHotkey(9, 0xFFF, 0).status,
                  HotkeyService::Status::InvalidCombination);
 
