@@ -56,14 +56,12 @@ void KWinWindowSystem::forget() {
 void KWinWindowSystem::onReport(const QJsonObject& report) {
     const QString kind = report.value(QLatin1String("kind")).toString();
     const auto changed = model_.apply(report);
-    if (kind != QLatin1String("window") || !changed)
-        applications_.reset();
+    // Grouping is redone on the next read: a report may add a window, or change what makes
+    // an application regular (window type, taskbar). A window keeps its application.
+    applications_.reset();
     if (changed) {
-        // A window's application never changes, but a new window joins one.
         if (!model_.window(*changed))
             identities_.erase(*changed);
-        else if (!identities_.count(*changed))
-            applications_.reset();
         Q_EMIT windowChanged(*changed);
     }
     if (kind == QLatin1String("snapshot")) {
