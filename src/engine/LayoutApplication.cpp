@@ -202,6 +202,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         } else if (placement == Placement::NotPlaced) {
             ++counts.notPlaced;
             counts.notPlacedReasons << reason;
+        } else if (placement == Placement::LeftToTiling) {
+            ++counts.leftToTiling;
         } else {
             ++counts.placed;
         }
@@ -286,6 +288,12 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         }
     }
 
+    // Said once for the run, not per window: a tiling desktop arranges most of them.
+    if (counts.leftToTiling > 0)
+        logLine(prefix + QString::number(counts.leftToTiling) +
+                QStringLiteral(" window(s) left to the tiling layout - only their desktop was "
+                               "restored"));
+
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
     setApplyingLayoutName(std::nullopt);
@@ -331,6 +339,9 @@ QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved,
     const QString tag = appTag(saved.appName);
     // The desktop first, so the frame is set where the window will be seen.
     moveToSavedDesktop(saved, window);
+    // A tiling layout decides the frame; asking for another one would only be refused.
+    if (platform_.windows->windowTiled(window))
+        co_return Placement::LeftToTiling;
     const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
     const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
     if (saved.isMinimized && currentlyMinimized) {

@@ -26,6 +26,7 @@ struct ApplySummary {
     int alreadyCorrect = 0;       // left alone: already where and as they were saved
     int notFound = 0;             // no live window to put there, even after the retry
     int notPlaced = 0;            // written to, but not read back where it was asked to be
+    int leftToTiling = 0;         // arranged by a tiling layout: only their desktop restored
     QStringList notPlacedReasons; // one per window not placed: which window, and why
 };
 
@@ -85,7 +86,7 @@ Q_SIGNALS:
     void lastErrorChanged();
 
 private:
-    enum class Placement { Placed, AlreadyCorrect, NotPlaced };
+    enum class Placement { Placed, AlreadyCorrect, NotPlaced, LeftToTiling };
     // One run, from start to end; applyLayout queues these.
     QCoro::Task<> runLayout(Layout layout, bool launchApps, ApplySummary* summary);
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);

@@ -571,6 +571,33 @@ private Q_SLOTS:
         QVERIFY(
             b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
     }
+
+    // A tiling desktop arranges some windows itself: they go to their saved desktop, no frame
+    // is asked of them, and they are counted apart from failures, with one line for the run.
+    void tiledWindowsKeepTheirPlaceAndGetTheirDesktop() {
+        Bench b;
+        b.desktop.setDesktopCount(4);
+        const qint32 p = b.app(appP);
+        const WindowId tiledA = b.window(p, "A", elsewhere);
+        const WindowId tiledB = b.window(p, "B", elsewhere);
+        const WindowId floating = b.window(p, "C", elsewhere);
+        b.desktop.window(tiledA)->tiled = true;
+        b.desktop.window(tiledB)->tiled = true;
+        WindowInfo a = saved(appP, "A", target, 0, false, 0);
+        a.desktop = 2;
+        WindowInfo c = saved(appP, "C", target, 2, false, 2);
+        const ApplySummary summary =
+            b.apply(layoutOf({a, saved(appP, "B", target, 1, false, 1), c}));
+        QCOMPARE(summary.leftToTiling, 2);
+        QCOMPARE(summary.placed, 1);
+        QCOMPARE(summary.notPlaced, 0);
+        QCOMPARE(b.events("frame"), QStringList{QString("frame %1 100,50 640x480").arg(floating)});
+        QCOMPARE(b.events("desktop"), QStringList{QString("desktop %1 2").arg(tiledA)});
+        QCOMPARE(b.frameOf(tiledA), elsewhere);
+        QCOMPARE(b.log.lines().filter("left to the tiling layout"),
+                 QStringList{"LayoutEngine: 2 window(s) left to the tiling layout - only their "
+                             "desktop was restored"});
+    }
 };
 
 QTEST_GUILESS_MAIN(LayoutApplicationTest)

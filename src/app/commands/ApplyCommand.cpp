@@ -50,22 +50,25 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
             {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},
             {QStringLiteral("notFound"), summary.notFound},
             {QStringLiteral("notPlaced"), summary.notPlaced},
+            {QStringLiteral("leftToTiling"), summary.leftToTiling},
             {QStringLiteral("notPlacedReasons"),
              QJsonArray::fromStringList(summary.notPlacedReasons)},
         };
         context.out() << jsonPrintable(QJsonDocument(result).toJson(QJsonDocument::Compact))
                       << '\n';
     } else {
-        context.out() << QStringLiteral(
-                             "Applied '%1': %2 placed, %3 already correct, %4 not found\n")
-                             .arg(printable(layout->name))
-                             .arg(summary.placed)
-                             .arg(summary.alreadyCorrect)
-                             .arg(summary.notFound)
-                             .chopped(1)
-                      << (summary.notPlaced > 0
-                              ? QStringLiteral(", %1 not placed\n").arg(summary.notPlaced)
-                              : QStringLiteral("\n"));
+        context.out()
+            << QStringLiteral("Applied '%1': %2 placed, %3 already correct, %4 not found\n")
+                   .arg(printable(layout->name))
+                   .arg(summary.placed)
+                   .arg(summary.alreadyCorrect)
+                   .arg(summary.notFound)
+                   .chopped(1)
+            << (summary.leftToTiling > 0
+                    ? QStringLiteral(", %1 left to the tiling layout").arg(summary.leftToTiling)
+                    : QString())
+            << (summary.notPlaced > 0 ? QStringLiteral(", %1 not placed\n").arg(summary.notPlaced)
+                                      : QStringLiteral("\n"));
         // A window asked to move that did not is no success (no window manager, one that died).
         for (const QString& reason : summary.notPlacedReasons)
             context.out() << "Not placed: " << printable(reason) << '\n';

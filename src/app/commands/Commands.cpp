@@ -107,8 +107,8 @@ const std::vector<Command>& commands() {
          .synopsis = QStringLiteral("NAME|ID"),
          .arguments = {{QStringLiteral("layout"), QStringLiteral("The layout's name or id.")}},
          .options = {jsonOption(QStringLiteral("Print a JSON object with id, name, placed, "
-                                               "alreadyCorrect, notFound, notPlaced and "
-                                               "notPlacedReasons."))}},
+                                               "alreadyCorrect, notFound, notPlaced, "
+                                               "notPlacedReasons and leftToTiling."))}},
         {.name = QStringLiteral("hotkey"),
          .summary = QStringLiteral("Set or clear the key combination of a layout."),
          .run = &runHotkeyCommand,

@@ -33,6 +33,8 @@ QString SimEvent::text() const {
         return QStringLiteral("unhide %1").arg(pid);
     case Launch:
         return QStringLiteral("launch %1").arg(location);
+    case SetDesktop:
+        return QStringLiteral("desktop %1 %2").arg(window).arg(desktop);
     }
     return {};
 }
@@ -261,9 +263,29 @@ WindowRead<bool> SimDesktop::windowMinimized(WindowId id) {
 
 QCoro::Task<> SimDesktop::setWindowFrame(WindowId id, QRectF frame) {
     events_.push_back({SimEvent::SetFrame, id, 0, frame, false, {}});
-    if (SimWindow* w = window(id); w && !w->stubborn)
+    if (SimWindow* w = window(id); w && !w->stubborn && !w->tiled)
         w->frame = frame;
     co_return;
+}
+
+WindowRead<qint64> SimDesktop::windowDesktop(WindowId id) {
+    const SimWindow* w = window(id);
+    if (!desktopCount_ || !w)
+        return failed<qint64>(desktopCount_ ? WindowFailure::Unreadable : WindowFailure::NotSet);
+    return {WindowFailure::None, w->desktop};
+}
+
+void SimDesktop::setWindowDesktop(WindowId id, qint64 desktop) {
+    SimEvent event{SimEvent::SetDesktop, id, 0, {}, false, {}};
+    event.desktop = desktop;
+    events_.push_back(event);
+    if (SimWindow* w = window(id); w && desktopCount_)
+        w->desktop = int(desktop);
+}
+
+bool SimDesktop::windowTiled(WindowId id) {
+    const SimWindow* w = window(id);
+    return w && w->tiled;
 }
 
 void SimDesktop::setWindowMinimized(WindowId id, bool minimized) {

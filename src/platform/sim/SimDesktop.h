@@ -34,6 +34,7 @@ struct SimWindow {
     qint64 layer = 0;
     double alpha = 1.0;
     bool stubborn = false;    // ignores moves and resizes
+    bool tiled = false;       // arranged by a tiling layout: ignores frames
     bool inWindowList = true; // false hides it from the global window list only
     std::map<SimAttribute, WindowFailure> failingReads{}; // attribute -> how its read fails
 };
@@ -60,13 +61,14 @@ struct SimInstalledApp {
 
 // One change asked of the desktop, in the order it was asked.
 struct SimEvent {
-    enum Kind { SetFrame, SetMinimized, Raise, Activate, Unhide, Launch };
+    enum Kind { SetFrame, SetMinimized, Raise, Activate, Unhide, Launch, SetDesktop };
     Kind kind;
     WindowId window = 0;
     qint32 pid = 0;
     QRectF frame;
     bool minimized = false;
     QString location;
+    qint64 desktop = 0;
 
     // Short text for comparisons in tests, e.g. "frame 3 10,20 300x200", "activate 101".
     QString text() const;
@@ -98,6 +100,8 @@ public:
     void setApplicationWindowOrder(qint32 pid, std::vector<WindowId> order);
 
     void setCurrentDesktop(int desktop) { currentDesktop_ = desktop; }
+    // Windows report their desktop, and may be moved between them, once the count is set.
+    void setDesktopCount(qint64 count) { desktopCount_ = count; }
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
 
     // --- failures on demand ---
@@ -132,6 +136,10 @@ public:
     void raiseWindow(WindowId window) override;
     void activateApplication(qint32 pid) override;
     void unhideApplication(qint32 pid) override;
+    WindowRead<qint64> windowDesktop(WindowId window) override;
+    std::optional<qint64> desktopCount() override { return desktopCount_; }
+    void setWindowDesktop(WindowId window, qint64 desktop) override;
+    bool windowTiled(WindowId window) override;
 
     // AppLauncher
     std::optional<QString> findApplication(const QString& bundleId) override;
@@ -167,6 +175,7 @@ private:
     WindowId nextWindowId_ = 1;
     qint32 nextPid_ = 1000;
     int currentDesktop_ = 0;
+    std::optional<qint64> desktopCount_;
     bool windowListFails_ = false;
     int windowListReads_ = 0;
     std::atomic<bool> trusted_{true};
