@@ -21,15 +21,6 @@ using namespace tavorin::test;
 
 namespace {
 
-class NoEntries : public DesktopEntryIndex {
-public:
-    const std::vector<DesktopEntry>& entries() override { return none_; }
-    quint64 revision() const override { return 1; }
-
-private:
-    std::vector<DesktopEntry> none_;
-};
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -62,8 +53,8 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    OpenedKWinSession opened =
-        QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+    OpenedKWinSession opened = QCoro::waitFor(startKWinSession(
+        kwin.bus(), std::make_unique<FixedDesktopEntryIndex>(std::vector<DesktopEntry>{})));
     const double openMs = msSince(timer);
     if (!opened.session) {
         std::fprintf(stderr, "KWin bench: %s\n", qPrintable(opened.error));

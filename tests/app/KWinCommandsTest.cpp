@@ -136,21 +136,10 @@ private Q_SLOTS:
         QVERIFY(runTavorin({"capture", "Desk"}, environment()).exitCode == 0);
         QCOMPARE(runTavorin({"hotkey", "Desk", "super+shift+1"}, environment()).exitCode, 0);
 
-        QProcess daemon;
-        daemon.setProcessEnvironment(environment());
-        daemon.setProcessChannelMode(QProcess::MergedChannels);
-        daemon.start(tavorinPath(), {QStringLiteral("daemon")});
-        QByteArray log;
-        const QRegularExpression bound(
-            QStringLiteral("KWin: Bound (Shift\\+Meta\\+1) to hotkey (\\d+) as a KWin global"));
-        QRegularExpressionMatch match;
-        QVERIFY(waitUntil(
-            [&] {
-                log += daemon.readAll();
-                match = bound.match(QString::fromUtf8(log));
-                return match.hasMatch();
-            },
-            20000));
+        DaemonRun daemon(environment());
+        const QRegularExpressionMatch match = daemon.waitForLog(QRegularExpression(
+            QStringLiteral("KWin: Bound (Shift\\+Meta\\+1) to hotkey (\\d+) as a KWin global")));
+        QVERIFY2(match.hasMatch(), qPrintable(daemon.log()));
 
         arrange(false);
         QDBusMessage invoke = QDBusMessage::createMethodCall(
@@ -161,12 +150,10 @@ private Q_SLOTS:
              QStringLiteral("default")});
         QCOMPARE(kwin_->bus().call(invoke).type(), QDBusMessage::ReplyMessage);
         const bool back = waitUntil([&] { return allBack(); }, 20000);
-        log += daemon.readAll();
-        daemon.terminate();
-        QVERIFY(daemon.waitForFinished(10000));
-        QVERIFY2(back, log.constData());
-        QVERIFY2(log.contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
-                 log.constData());
+        QVERIFY(daemon.stop());
+        QVERIFY2(back, qPrintable(daemon.log()));
+        QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
+                 qPrintable(daemon.log()));
     }
 };
 

@@ -134,15 +134,10 @@ private Q_SLOTS:
         QVERIFY(bus.start());
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        QProcess daemon;
-        daemon.setProcessEnvironment(env);
-        daemon.setProcessChannelMode(QProcess::MergedChannels);
-        daemon.start(tavorinPath(), {QStringLiteral("daemon")});
-        QByteArray log;
-        QVERIFY(waitUntil([&] {
-            log += daemon.readAll();
-            return log.contains("HotkeyManager: Registered hotkey");
-        }));
+        DaemonRun daemon(env);
+        QVERIFY2(
+            daemon.waitForLog(QRegularExpression("HotkeyManager: Registered hotkey")).hasMatch(),
+            qPrintable(daemon.log()));
 
         scramble();
         QProcess wtype;
@@ -151,12 +146,10 @@ private Q_SLOTS:
                     {"-M", "logo", "-M", "shift", "1", "-m", "shift", "-m", "logo"});
         QVERIFY(wtype.waitForFinished(10000));
         const bool back = waitUntil([&] { return allBack(); }, 20000);
-        log += daemon.readAll();
-        daemon.terminate();
-        QVERIFY(daemon.waitForFinished(10000));
-        QVERIFY2(back, log.constData());
-        QVERIFY2(log.contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
-                 log.constData());
+        QVERIFY(daemon.stop());
+        QVERIFY2(back, qPrintable(daemon.log()));
+        QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
+                 qPrintable(daemon.log()));
     }
 };
 

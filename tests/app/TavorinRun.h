@@ -1,7 +1,9 @@
 // Runs the real `tavorin` binary in a test's environment and collects what it printed.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -27,3 +29,46 @@ inline Run runTavorin(const QStringList& args, const QProcessEnvironment& env) {
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+// `tavorin daemon` as a child of the test, everything it logs collected; ended with the object.
+class DaemonRun {
+public:
+    explicit DaemonRun(const QProcessEnvironment& env) {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(tavorinPath(), {QStringLiteral("daemon")});
+    }
+    ~DaemonRun() { stop(); }
+    DaemonRun(const DaemonRun&) = delete;
+    DaemonRun& operator=(const DaemonRun&) = delete;
+
+    // Everything logged so far.
+    QString log() {
+        log_ += process_.readAll();
+        return QString::fromUtf8(log_);
+    }
+    // Waits until the log matches `pattern`; the match, or none after `timeoutMs`.
+    QRegularExpressionMatch waitForLog(const QRegularExpression& pattern, int timeoutMs = 20000) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QRegularExpressionMatch match = pattern.match(log());
+            if (match.hasMatch() || waited.elapsed() > timeoutMs)
+                return match;
+            process_.waitForReadyRead(100);
+        }
+    }
+    // Ends it as the session does (SIGTERM); whether it ended in time.
+    bool stop() {
+        if (process_.state() == QProcess::NotRunning)
+            return true;
+        process_.terminate();
+        const bool ended = process_.waitForFinished(10000);
+        log();
+        return ended;
+    }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+};

@@ -22,17 +22,6 @@ constexpr std::chrono::milliseconds landingTimeout{2000};
 constexpr qint64 dialogLayer = 8;
 constexpr qint64 specialLayer = 20;
 
-// A stable identifier for an application no process identifier can stand for; negative, so it
-// never names a real process.
-qint32 syntheticProcessIdentifier(const QString& applicationId) {
-    quint32 hash = 2166136261u;
-    for (QChar ch : applicationId) {
-        hash ^= ch.unicode();
-        hash *= 16777619u;
-    }
-    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
-}
-
 bool sameFrame(const QRectF& a, const QRectF& b) {
     return qRound(a.x()) == qRound(b.x()) && qRound(a.y()) == qRound(b.y()) &&
            qRound(a.width()) == qRound(b.width()) && qRound(a.height()) == qRound(b.height());

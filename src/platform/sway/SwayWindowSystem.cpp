@@ -12,17 +12,6 @@ namespace tavorin {
 
 namespace {
 
-// A stable identifier for an application no process identifier can stand for; negative, so
-// it never names a real process.
-qint32 syntheticProcessIdentifier(const QString& applicationId) {
-    quint32 hash = 2166136261u;
-    for (QChar ch : applicationId) {
-        hash ^= ch.unicode();
-        hash *= 16777619u;
-    }
-    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
-}
-
 // A Wayland app_id stands where X11 has the toolkit's application id and WM_CLASS.
 WindowIdentityHints identityHints(const SwayWindow& window) {
     WindowIdentityHints hints;

@@ -84,17 +84,6 @@ std::optional<QString> nonEmptyText(const XReply<xcb_get_property_reply_t>& repl
     return value;
 }
 
-// A stable identifier for an application no process identifier can stand for; negative, so
-// it never names a real process.
-qint32 syntheticProcessIdentifier(const QString& applicationId) {
-    quint32 hash = 2166136261u;
-    for (QChar ch : applicationId) {
-        hash ^= ch.unicode();
-        hash *= 16777619u;
-    }
-    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
-}
-
 } // namespace
 
 const X11ClientWindow* X11DesktopSnapshot::window(xcb_window_t id) const {

@@ -4,6 +4,16 @@
 
 namespace tavorin {
 
+qint32 syntheticProcessIdentifier(const QString& applicationId) {
+    // FNV-1a over the id's UTF-16 units.
+    quint32 hash = 2166136261u;
+    for (QChar ch : applicationId) {
+        hash ^= ch.unicode();
+        hash *= 16777619u;
+    }
+    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
+}
+
 ApplicationIdentifier::ApplicationIdentifier(DesktopEntryIndex& index,
                                              ExecutableLookup executableOfProcess,
                                              SandboxLookup sandboxOfProcess)

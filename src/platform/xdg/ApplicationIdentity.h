@@ -28,6 +28,10 @@ struct ApplicationIdentity {
     QString name; // the entry's Name, else the WM_CLASS class
 };
 
+// A stable process number for an application none of whose windows names its process;
+// negative, so it never names a real process.
+qint32 syntheticProcessIdentifier(const QString& applicationId);
+
 class ApplicationIdentifier {
 public:
     // `executableOfProcess` gives the canonical path of a process's program, or empty.

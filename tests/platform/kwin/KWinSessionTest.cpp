@@ -16,15 +16,6 @@ using namespace tavorin::test;
 namespace {
 
 // No installed entries: windows are told apart by their app_id alone.
-class NoEntries : public DesktopEntryIndex {
-public:
-    const std::vector<DesktopEntry>& entries() override { return none_; }
-    quint64 revision() const override { return 1; }
-
-private:
-    std::vector<DesktopEntry> none_;
-};
-
 struct Desktop {
     KWinFixture kwin;
     std::unique_ptr<KWinSession> session;
@@ -32,8 +23,8 @@ struct Desktop {
     bool start() {
         if (!kwin.start())
             return false;
-        OpenedKWinSession opened =
-            QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+        OpenedKWinSession opened = QCoro::waitFor(startKWinSession(
+            kwin.bus(), std::make_unique<FixedDesktopEntryIndex>(std::vector<DesktopEntry>{})));
         if (!opened.session)
             qWarning("no session: %s", qPrintable(opened.error));
         session = std::move(opened.session);
@@ -81,7 +72,8 @@ private Q_SLOTS:
         QVERIFY(bus.start());
         const QString name = QStringLiteral("no-kwin");
         OpenedKWinSession opened = QCoro::waitFor(startKWinSession(
-            QDBusConnection::connectToBus(bus.address(), name), std::make_unique<NoEntries>()));
+            QDBusConnection::connectToBus(bus.address(), name),
+            std::make_unique<FixedDesktopEntryIndex>(std::vector<DesktopEntry>{})));
         QVERIFY(!opened.session);
         QCOMPARE(opened.error, QStringLiteral("KWin is not on the session bus"));
         QDBusConnection::disconnectFromBus(name);

@@ -18,15 +18,6 @@ using namespace tavorin::test;
 
 namespace {
 
-class NoEntries : public DesktopEntryIndex {
-public:
-    const std::vector<DesktopEntry>& entries() override { return none_; }
-    quint64 revision() const override { return 1; }
-
-private:
-    std::vector<DesktopEntry> none_;
-};
-
 // One test window: where it is saved and where the scramble puts it.
 struct Case {
     QString appId;
@@ -61,8 +52,8 @@ private Q_SLOTS:
             QStringLiteral("org.kde.KWin.VirtualDesktopManager"), QStringLiteral("createDesktop"));
         create.setArguments({1u, QStringLiteral("Second")});
         QCOMPARE(kwin.bus().call(create).type(), QDBusMessage::ReplyMessage);
-        OpenedKWinSession opened =
-            QCoro::waitFor(startKWinSession(kwin.bus(), std::make_unique<NoEntries>()));
+        OpenedKWinSession opened = QCoro::waitFor(startKWinSession(
+            kwin.bus(), std::make_unique<FixedDesktopEntryIndex>(std::vector<DesktopEntry>{})));
         QVERIFY2(opened.session, qPrintable(opened.error));
         KWinSession& session = *opened.session;
         KWinWindowSystem& windows = session.windows();
