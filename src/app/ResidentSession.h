@@ -45,6 +45,7 @@ public:
     Daemon& daemon() { return *daemon_; }
     DaemonTriggers& triggers() { return *triggers_; }
     Preferences& preferences() { return *preferences_; }
+    DesktopSession& desktop() { return *desktop_; }
 
     // Whether a resident Tavorin of this user owns the bus name.
     static bool isRunning(QDBusConnection bus);

@@ -73,8 +73,10 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
 
 // The links open in the desktop's browser and mail program; the update check reads the feed the
 // build names, if any.
-SettingsServices settingsServices() {
+SettingsServices settingsServices(const DesktopSession& desktop) {
     SettingsServices services;
+    services.desktopNote = QStringLiteral("%1 desktop. Layout hotkeys are %2.")
+                               .arg(desktop.desktopName(), desktop.hotkeyBinding());
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.makeUpdateChecker = [] {
         UpdateChecker::Options options;
@@ -143,7 +145,7 @@ int runTrayApplication() {
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),
-        settingsServices(),
+        settingsServices(session.desktop()),
     });
     // Schedules start two seconds in; until then the stored switch colours the footer.
     models.menu()->setSchedulesEnabled(session.preferences().boolean(prefkeys::schedulesEnabled));

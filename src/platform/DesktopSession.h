@@ -32,6 +32,9 @@ public:
     virtual TrustProbe& trust() = 0;
     virtual HotkeyService& hotkeys() = 0;
     virtual DisplayEvents& displayEvents() = 0;
+    // Where layout hotkeys are bound on this desktop, as the settings page tells the user,
+    // e.g. "grabbed from the X server".
+    virtual QString hotkeyBinding() const = 0;
     // Whether the desktop can be reached now (false while a lost connection is retried).
     virtual bool available() const { return true; }
 

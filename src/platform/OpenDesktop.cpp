@@ -1,5 +1,7 @@
 #include "platform/OpenDesktop.h"
 
+#include "platform/kwin/KWinSession.h"
+#include "platform/sway/SwaySession.h"
 #include "platform/x11/X11Session.h"
 
 namespace tavorin {
@@ -63,12 +65,13 @@ QCoro::Task<OpenedDesktop> openDesktopSession() {
     case DesktopKind::X11:
         co_return openX11Session();
     case DesktopKind::Sway:
+        co_return co_await openSwaySession(qEnvironmentVariable("SWAYSOCK"));
     case DesktopKind::I3:
+        co_return co_await openSwaySession(qEnvironmentVariable("I3SOCK"));
     case DesktopKind::KWin:
         break;
     }
-    co_return OpenedDesktop{nullptr,
-                            QStringLiteral("this build has no backend for ") + choice.reason};
+    co_return co_await openKWinSession();
 }
 
 } // namespace tavorin

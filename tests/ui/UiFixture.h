@@ -45,6 +45,7 @@ struct UiFixture : SimResident {
     QList<Alert> alerts;
     QList<QUrl> openedUrls;            // what the settings page's links opened
     UpdateChecker::Options updateFeed; // the settings page's update check; no feed by default
+    QString desktopNote;               // the settings page's line on the desktop; none by default
 
     explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true)
         : SimResident(seeded, trusted) {
@@ -99,7 +100,8 @@ struct UiFixture : SimResident {
         return {[this](const QUrl& url) { openedUrls.append(url); },
                 [this] { return std::make_unique<UpdateChecker>(updateFeed); },
                 [this] { return clock.now().date(); },
-                {}};
+                {},
+                desktopNote};
     }
 };
 

@@ -11,6 +11,7 @@ With "sni" the tray host is a StatusNotifierItem one (status-notifier-watcher an
 gtk-sni-tray-standalone) and only the icon and popup checks run.
 """
 import os
+import subprocess
 import signal
 import sys
 import time
@@ -137,6 +138,13 @@ def main():
         access.press("Settings")
         switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Launch at Login"),
                           30, "the Launch at Login switch")
+        # The page says which desktop Tavorin works with and where the hotkeys are bound.
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LABEL, "X11 desktop. Layout hotkeys are "
+                                     "grabbed from the X server while Tavorin runs."),
+                 30, "the line on the desktop")
+        if os.environ.get("TAVORIN_SHOTS"):  # a picture of the page for whoever looks
+            subprocess.run(["import", "-window", "root",
+                            os.path.join(os.environ["TAVORIN_SHOTS"], "settings.png")], env=env)
         entry = os.path.join(env["XDG_CONFIG_HOME"], "autostart", "tavorin.desktop")
         for turned_on in (True, False):
             action = switch.queryAction()

@@ -26,6 +26,10 @@ public:
     ~SwaySession() override;
 
     QString desktopName() const override { return name_; }
+    QString hotkeyBinding() const override {
+        return QStringLiteral("bound in %1's configuration (bindsym) while Tavorin runs")
+            .arg(name_);
+    }
     WindowSystem& windows() override { return *windows_; }
     ScreenSource& screens() override { return *screens_; }
     TrustProbe& trust() override { return *trust_; }

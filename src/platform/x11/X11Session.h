@@ -16,6 +16,9 @@ public:
     ~X11Session() override;
 
     QString desktopName() const override { return QStringLiteral("X11"); }
+    QString hotkeyBinding() const override {
+        return QStringLiteral("grabbed from the X server while Tavorin runs");
+    }
     WindowSystem& windows() override { return x11_->windowSystem(); }
     ScreenSource& screens() override { return x11_->screenSource(); }
     TrustProbe& trust() override { return x11_->trustProbe(); }

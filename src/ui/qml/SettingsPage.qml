@@ -138,6 +138,16 @@ Item {
                     }
                 }
             }
+            Text {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: page.settings.desktopNote
+                wrapMode: Text.WordWrap
+                font.pixelSize: 11
+                color: Theme.secondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             ActionButton {
                 symbol: "hand.raised"
                 symbolSize: 12

@@ -1,0 +1,102 @@
+#include "platform/kwin/KWinSession.h"
+
+#include "platform/kwin/SignalOrTimeout.h"
+#include "support/Log.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+
+#include <chrono>
+
+namespace tavorin {
+
+namespace {
+
+constexpr std::chrono::milliseconds firstReportTimeout{5000};
+constexpr int reconnectAttempts = 20;
+constexpr std::chrono::milliseconds reconnectPause{250};
+
+} // namespace
+
+KWinSession::KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries)
+    : entries_(std::move(entries)), bridge_(bus),
+      windows_(std::make_unique<KWinWindowSystem>(bridge_, *entries_)),
+      screens_(std::make_unique<KWinScreenSource>(*windows_, bus)),
+      displayEvents_(std::make_unique<KWinDisplayEvents>(*screens_)),
+      hotkeys_(std::make_unique<KWinHotkeyService>(bridge_)),
+      kwinWatch_(QStringLiteral("org.kde.KWin"), bus, QDBusServiceWatcher::WatchForOwnerChange) {
+    connect(&kwinWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                if (!oldOwner.isEmpty() && trust_.canManageWindows()) {
+                    logLine(QStringLiteral("KWin: Left the session bus; waiting for it to return"));
+                    trust_.setReporting(false);
+                    bridge_.forgetKWin();
+                    windows_->forget();
+                }
+                if (!newOwner.isEmpty() && !reconnecting_)
+                    reconnect();
+            });
+}
+
+QCoro::Task<> KWinSession::reconnect() {
+    reconnecting_ = true;
+    QPointer<KWinSession> self(this);
+    QString error;
+    bool started = false;
+    // KWin takes its bus name before its scripting interface is there.
+    for (int attempt = 0; attempt < reconnectAttempts && !started; ++attempt) {
+        if (attempt > 0)
+            co_await QCoro::sleepFor(reconnectPause);
+        if (!self)
+            co_return;
+        started = co_await start(&error);
+        if (!self)
+            co_return;
+    }
+    reconnecting_ = false;
+    if (started) {
+        logLine(QStringLiteral("KWin: Back on the session bus"));
+        Q_EMIT reconnected();
+    } else {
+        logLine(QStringLiteral("KWin: Came back but cannot be used: %1").arg(error));
+    }
+}
+
+QCoro::Task<bool> KWinSession::start(QString* error) {
+    const bool started = co_await bridge_.start(error);
+    if (!started)
+        co_return false;
+    if (!windows_->model().hasSnapshot()) {
+        SignalOrTimeout firstReport(windows_.get(), &KWinWindowSystem::snapshotArrived,
+                                    firstReportTimeout);
+        co_await firstReport;
+        if (!windows_->model().hasSnapshot()) {
+            *error = QStringLiteral("KWin ran the script but it did not report in time");
+            co_return false;
+        }
+    }
+    co_await screens_->refreshNames();
+    trust_.setReporting(true);
+    co_return true;
+}
+
+QCoro::Task<OpenedKWinSession> startKWinSession(QDBusConnection bus,
+                                                std::unique_ptr<DesktopEntryIndex> entries) {
+    if (!entries)
+        entries = std::make_unique<GioDesktopEntryIndex>();
+    auto session = std::make_unique<KWinSession>(bus, std::move(entries));
+    QString error;
+    const bool started = co_await session->start(&error);
+    if (!started) {
+        logLine(QStringLiteral("KWin: Not available: %1").arg(error));
+        co_return OpenedKWinSession{nullptr, error};
+    }
+    co_return OpenedKWinSession{std::move(session), QString()};
+}
+
+QCoro::Task<OpenedDesktop> openKWinSession() {
+    OpenedKWinSession opened = co_await startKWinSession(QDBusConnection::sessionBus());
+    co_return OpenedDesktop{std::move(opened.session), opened.error};
+}
+
+} // namespace tavorin

@@ -1,0 +1,297 @@
+#include "platform/kwin/KWinWindowSystem.h"
+
+#include "platform/kwin/SignalOrTimeout.h"
+#include "platform/xdg/SandboxedApplication.h"
+#include "support/Log.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+namespace tavorin {
+
+namespace {
+
+// How long a frame may take to land: KWin applies it once the client has drawn at the new size.
+constexpr std::chrono::milliseconds landingTimeout{2000};
+
+// Layers as on X11: 0 for ordinary windows, a dialog layer, and one for everything else
+// (panels, desktop, notifications).
+constexpr qint64 dialogLayer = 8;
+constexpr qint64 specialLayer = 20;
+
+// A stable identifier for an application no process identifier can stand for; negative, so it
+// never names a real process.
+qint32 syntheticProcessIdentifier(const QString& applicationId) {
+    quint32 hash = 2166136261u;
+    for (QChar ch : applicationId) {
+        hash ^= ch.unicode();
+        hash *= 16777619u;
+    }
+    return -static_cast<qint32>(hash % 0x3FFFFFFFu) - 2;
+}
+
+bool sameFrame(const QRectF& a, const QRectF& b) {
+    return qRound(a.x()) == qRound(b.x()) && qRound(a.y()) == qRound(b.y()) &&
+           qRound(a.width()) == qRound(b.width()) && qRound(a.height()) == qRound(b.height());
+}
+
+} // namespace
+
+KWinWindowSystem::KWinWindowSystem(KWinBridge& bridge, DesktopEntryIndex& entries, QObject* parent)
+    : QObject(parent), bridge_(bridge),
+      identifier_(entries, &ApplicationIdentifier::processExecutable,
+                  [](qint32 pid) { return sandboxedApplicationId(pid); }) {
+    connect(&bridge_, &KWinBridge::reported, this, &KWinWindowSystem::onReport);
+}
+
+void KWinWindowSystem::forget() {
+    model_ = KWinDesktopModel();
+    identities_.clear();
+    applications_.reset();
+}
+
+void KWinWindowSystem::onReport(const QJsonObject& report) {
+    const QString kind = report.value(QLatin1String("kind")).toString();
+    const auto changed = model_.apply(report);
+    // Grouping is redone on the next read: a report may add a window, or change what makes
+    // an application regular (window type, taskbar). A window keeps its application.
+    applications_.reset();
+    if (changed) {
+        if (!model_.window(*changed))
+            identities_.erase(*changed);
+        Q_EMIT windowChanged(*changed);
+    }
+    if (kind == QLatin1String("snapshot")) {
+        Q_EMIT snapshotArrived();
+        Q_EMIT screensChanged();
+    } else if (kind == QLatin1String("screens")) {
+        Q_EMIT screensChanged();
+    }
+}
+
+const std::vector<KWinWindowSystem::Application>& KWinWindowSystem::groups() {
+    if (applications_)
+        return *applications_;
+    applications_.emplace();
+    QHash<QString, size_t> byId;
+    std::unordered_set<qint32> usedPids;
+    for (const KWinWindow* window : model_.windows()) {
+        auto known = identities_.find(window->id);
+        if (known == identities_.end()) {
+            WindowIdentityHints hints;
+            // A Wayland app_id plays the part of the toolkit's application id; XWayland windows
+            // bring their WM_CLASS.
+            if (!window->desktopFileName.isEmpty())
+                hints.gtkApplicationId = window->desktopFileName;
+            if (!window->resourceName.isEmpty())
+                hints.wmInstance = window->resourceName;
+            if (!window->resourceClass.isEmpty())
+                hints.wmClass = window->resourceClass;
+            else if (!window->desktopFileName.isEmpty())
+                hints.wmClass = window->desktopFileName;
+            if (window->pid > 0)
+                hints.pid = hints.connectionPid = window->pid;
+            known = identities_.emplace(window->id, identifier_.identify(hints)).first;
+        }
+        const ApplicationIdentity& identity = known->second;
+        auto slot = byId.find(identity.id);
+        if (slot == byId.end()) {
+            Application application;
+            application.record.appId = identity.id;
+            if (!identity.name.isEmpty())
+                application.record.name = identity.name;
+            application.record.role = ApplicationRole::Accessory;
+            slot = byId.insert(identity.id, applications_->size());
+            applications_->push_back(std::move(application));
+        }
+        Application& application = (*applications_)[*slot];
+        application.windows.push_back(window->id);
+        if (application.record.pid == 0 && window->pid > 0)
+            application.record.pid = window->pid;
+        if ((window->normal || window->dialog) && !window->skipTaskbar)
+            application.record.role = ApplicationRole::Regular;
+    }
+    for (Application& application : *applications_) {
+        qint32& pid = application.record.pid;
+        if (pid == 0 || usedPids.count(pid))
+            pid = syntheticProcessIdentifier(*application.record.appId);
+        usedPids.insert(pid);
+    }
+    return *applications_;
+}
+
+const KWinWindowSystem::Application* KWinWindowSystem::applicationOf(qint32 pid) {
+    for (const Application& application : groups())
+        if (application.record.pid == pid)
+            return &application;
+    return nullptr;
+}
+
+QRectF KWinWindowSystem::frameOf(const KWinWindow& window) const {
+    return window.frame.translated(-model_.origin());
+}
+
+std::optional<std::vector<ListedWindow>> KWinWindowSystem::windowList() {
+    if (!model_.hasSnapshot())
+        return std::nullopt;
+    std::vector<const KWinWindow*> windows = model_.windows();
+    std::stable_sort(windows.begin(), windows.end(), [](const KWinWindow* a, const KWinWindow* b) {
+        return a->stacking > b->stacking;
+    });
+    std::map<WindowId, const RunningApplication*> owners;
+    for (const Application& application : groups())
+        for (WindowId id : application.windows)
+            owners[id] = &application.record;
+    std::vector<ListedWindow> list;
+    for (const KWinWindow* window : windows) {
+        ListedWindow entry;
+        const QRectF frame = frameOf(*window);
+        entry.frame = WindowBounds{frame.x(), frame.y(), frame.width(), frame.height()};
+        entry.layer = window->normal ? 0 : window->dialog ? dialogLayer : specialLayer;
+        if (const auto owner = owners.find(window->id); owner != owners.end()) {
+            entry.pid = owner->second->pid;
+            entry.applicationName = owner->second->name;
+        }
+        entry.id = static_cast<qint64>(window->id);
+        entry.title = window->caption;
+        entry.visible = !window->minimized &&
+                        (window->desktop < 0 || window->desktop == model_.currentDesktop());
+        entry.opacity = window->opacity;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+std::vector<RunningApplication> KWinWindowSystem::applications() {
+    std::vector<RunningApplication> list;
+    for (const Application& application : groups())
+        list.push_back(application.record);
+    return list;
+}
+
+std::optional<RunningApplication> KWinWindowSystem::application(qint32 pid) {
+    if (const Application* application = applicationOf(pid))
+        return application->record;
+    return std::nullopt;
+}
+
+WindowRead<std::vector<WindowId>> KWinWindowSystem::applicationWindows(qint32 pid) {
+    if (const Application* application = applicationOf(pid))
+        return {WindowFailure::None, application->windows};
+    return {WindowFailure::Unreadable, {}};
+}
+
+WindowRead<QString> KWinWindowSystem::windowTitle(WindowId window) {
+    if (const KWinWindow* w = model_.window(window))
+        return {WindowFailure::None, w->caption};
+    return {WindowFailure::Unreadable, {}};
+}
+
+WindowRead<QPointF> KWinWindowSystem::windowPosition(WindowId window) {
+    if (const KWinWindow* w = model_.window(window))
+        return {WindowFailure::None, frameOf(*w).topLeft()};
+    return {WindowFailure::Unreadable, {}};
+}
+
+WindowRead<QSizeF> KWinWindowSystem::windowSize(WindowId window) {
+    if (const KWinWindow* w = model_.window(window))
+        return {WindowFailure::None, w->frame.size()};
+    return {WindowFailure::Unreadable, {}};
+}
+
+WindowRead<bool> KWinWindowSystem::windowMinimized(WindowId window) {
+    if (const KWinWindow* w = model_.window(window))
+        return {WindowFailure::None, w->minimized};
+    return {WindowFailure::Unreadable, {}};
+}
+
+void KWinWindowSystem::command(const QString& op, WindowId window, QJsonObject arguments) {
+    const KWinWindow* w = model_.window(window);
+    if (!w) {
+        logLine(QStringLiteral("KWin: Window %1 went away before %2").arg(window).arg(op));
+        return;
+    }
+    arguments.insert(QStringLiteral("op"), op);
+    arguments.insert(QStringLiteral("id"), w->internalId);
+    bridge_.send(arguments);
+}
+
+QCoro::Task<> KWinWindowSystem::setWindowFrame(WindowId window, QRectF frame) {
+    const QRectF target = frame.translated(model_.origin());
+    command(QStringLiteral("frame"), window,
+            {{QStringLiteral("x"), qRound(target.x())},
+             {QStringLiteral("y"), qRound(target.y())},
+             {QStringLiteral("width"), qRound(target.width())},
+             {QStringLiteral("height"), qRound(target.height())}});
+    // KWin applies a new size once the client has drawn at it: wait for the landed frame.
+    const auto deadline = std::chrono::steady_clock::now() + landingTimeout;
+    QPointer<KWinWindowSystem> self(this);
+    while (self) {
+        const KWinWindow* w = model_.window(window);
+        if (!w || sameFrame(w->frame, target))
+            co_return;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        SignalOrTimeout change(this, &KWinWindowSystem::windowChanged, left);
+        co_await change;
+    }
+    if (self)
+        logLine(QStringLiteral("KWin: Window %1 did not land on its frame in time").arg(window));
+}
+
+void KWinWindowSystem::setWindowMinimized(WindowId window, bool minimized) {
+    command(QStringLiteral("minimize"), window, {{QStringLiteral("value"), minimized}});
+}
+
+void KWinWindowSystem::raiseWindow(WindowId window) {
+    command(QStringLiteral("activate"), window);
+}
+
+void KWinWindowSystem::activateApplication(qint32 pid) {
+    const Application* application = applicationOf(pid);
+    if (!application)
+        return;
+    // Raise its visible windows bottom first, so their relative order stays and the top one
+    // ends active.
+    std::vector<const KWinWindow*> windows;
+    for (WindowId id : application->windows)
+        if (const KWinWindow* w = model_.window(id); w && !w->minimized)
+            windows.push_back(w);
+    std::sort(windows.begin(), windows.end(),
+              [](const KWinWindow* a, const KWinWindow* b) { return a->stacking < b->stacking; });
+    for (const KWinWindow* w : windows)
+        command(QStringLiteral("activate"), w->id);
+}
+
+void KWinWindowSystem::unhideApplication(qint32) {
+    // KWin has no hidden applications.
+}
+
+WindowRead<qint64> KWinWindowSystem::windowDesktop(WindowId window) {
+    const KWinWindow* w = model_.window(window);
+    if (!w)
+        return {WindowFailure::Unreadable, {}};
+    if (w->desktop < 0)
+        return {WindowFailure::None, allDesktops};
+    if (w->desktop == 0)
+        return {WindowFailure::NotSet, {}};
+    return {WindowFailure::None, w->desktop - 1};
+}
+
+std::optional<qint64> KWinWindowSystem::desktopCount() {
+    if (!model_.hasSnapshot())
+        return std::nullopt;
+    return model_.desktopCount();
+}
+
+void KWinWindowSystem::setWindowDesktop(WindowId window, qint64 desktop) {
+    command(QStringLiteral("desktop"), window,
+            {{QStringLiteral("desktop"), desktop == allDesktops ? -1 : desktop + 1}});
+}
+
+} // namespace tavorin

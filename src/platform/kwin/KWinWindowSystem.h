@@ -1,0 +1,68 @@
+// The window engine's view of KWin on Wayland: reads answer from the model the resident script
+// keeps current; writes travel to the script as commands.
+#pragma once
+
+#include "platform/WindowSystem.h"
+#include "platform/kwin/KWinBridge.h"
+#include "platform/kwin/KWinDesktopModel.h"
+#include "platform/xdg/ApplicationIdentity.h"
+
+#include <QObject>
+
+#include <map>
+
+namespace tavorin {
+
+class KWinWindowSystem : public QObject, public WindowSystem {
+    Q_OBJECT
+
+public:
+    KWinWindowSystem(KWinBridge& bridge, DesktopEntryIndex& entries, QObject* parent = nullptr);
+
+    const KWinDesktopModel& model() const { return model_; }
+    // KWin went away: its windows are gone, and a new KWin's windows get new ids.
+    void forget();
+
+    std::optional<std::vector<ListedWindow>> windowList() override;
+    std::vector<RunningApplication> applications() override;
+    std::optional<RunningApplication> application(qint32 pid) override;
+    WindowRead<std::vector<WindowId>> applicationWindows(qint32 pid) override;
+    WindowRead<QString> windowTitle(WindowId window) override;
+    WindowRead<QPointF> windowPosition(WindowId window) override;
+    WindowRead<QSizeF> windowSize(WindowId window) override;
+    WindowRead<bool> windowMinimized(WindowId window) override;
+    QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) override;
+    void setWindowMinimized(WindowId window, bool minimized) override;
+    void raiseWindow(WindowId window) override;
+    void activateApplication(qint32 pid) override;
+    void unhideApplication(qint32 pid) override;
+    WindowRead<qint64> windowDesktop(WindowId window) override;
+    std::optional<qint64> desktopCount() override;
+    void setWindowDesktop(WindowId window, qint64 desktop) override;
+
+Q_SIGNALS:
+    void windowChanged(WindowId window);
+    void snapshotArrived();
+    void screensChanged();
+
+private:
+    struct Application {
+        RunningApplication record;
+        std::vector<WindowId> windows; // oldest first
+    };
+
+    void onReport(const QJsonObject& report);
+    const std::vector<Application>& groups();
+    const Application* applicationOf(qint32 pid);
+    void command(const QString& op, WindowId window, QJsonObject arguments = {});
+    // The frame in Tavorin's top-left space.
+    QRectF frameOf(const KWinWindow& window) const;
+
+    KWinBridge& bridge_;
+    KWinDesktopModel model_;
+    ApplicationIdentifier identifier_;
+    std::map<WindowId, ApplicationIdentity> identities_;
+    std::optional<std::vector<Application>> applications_;
+};
+
+} // namespace tavorin
