@@ -54,6 +54,7 @@ bool SwayIpc::open(QString* error, int timeoutMs) {
     events_ = std::make_unique<QLocalSocket>();
     requestReader_ = {};
     eventReader_ = {};
+    abandonedReplies_ = 0;
     lost_ = false;
     if (!connectSocket(*requests_, error, timeoutMs) ||
         !connectSocket(*events_, error, timeoutMs)) {
@@ -135,7 +136,12 @@ std::optional<QJsonDocument> SwayIpc::request(SwayRequest type, const QByteArray
         return std::nullopt;
     for (;;) {
         while (std::optional<SwayFrame> frame = requestReader_.next()) {
-            // A reply to an earlier request that timed out is passed over.
+            // Replies come in the order of the requests: those of requests that timed out
+            // come first and answer nothing.
+            if (abandonedReplies_ > 0) {
+                --abandonedReplies_;
+                continue;
+            }
             if (frame->type == quint32(type))
                 return parseJson(frame->payload);
         }
@@ -146,8 +152,10 @@ std::optional<QJsonDocument> SwayIpc::request(SwayRequest type, const QByteArray
             return std::nullopt;
         }
         if (deadline.hasExpired() ||
-            !requests_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            !requests_->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            ++abandonedReplies_;
             return std::nullopt;
+        }
         requestReader_.append(requests_->readAll());
     }
 }

@@ -97,6 +97,7 @@ private:
     std::unique_ptr<QLocalSocket> events_;
     SwayFrameReader requestReader_;
     SwayFrameReader eventReader_;
+    int abandonedReplies_ = 0; // replies still due to requests that timed out
     bool subscribed_ = false;
     bool outputEvents_ = false;
     bool lost_ = false;
