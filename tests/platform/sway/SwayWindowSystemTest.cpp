@@ -15,18 +15,9 @@ using namespace tavorin::test;
 
 namespace {
 
-class NoEntries : public DesktopEntryIndex {
-public:
-    const std::vector<DesktopEntry>& entries() override { return entries_; }
-    quint64 revision() const override { return 1; }
-
-private:
-    std::vector<DesktopEntry> entries_;
-};
-
 struct Desktop {
     SwayHarness harness;
-    NoEntries entries;
+    FixedDesktopEntryIndex entries{{}}; // no installed entries: app_ids alone tell them apart
     std::unique_ptr<SwayIpc> ipc;
     std::unique_ptr<SwayWindowSystem> windows;
 
