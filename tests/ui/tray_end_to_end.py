@@ -58,8 +58,17 @@ def main():
 
     def click_opens_popup_at_icon():
         cx, cy = icon_shown.center
-        run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
-        popup = wait_for(lambda: popup_window(env), 30, "the popup")
+        # The StatusNotifierItem panel maps before it has drawn the item: a click that lands
+        # on the empty panel is made again, as a person would.
+        attempts = 1 if HOST != "sni" else 10
+        for attempt in range(attempts):
+            run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], env)
+            try:
+                popup = wait_for(lambda: popup_window(env), 30 // attempts, "the popup")
+                break
+            except AssertionError:
+                if attempt == attempts - 1:
+                    raise
         x, y, w, h = geometry(env, popup)
         assert (w, h) == (350, 340), (w, h)
         assert y >= cy, "below the icon in a top panel: %d < %d" % (y, cy)
