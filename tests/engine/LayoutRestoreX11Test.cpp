@@ -452,8 +452,11 @@ private Q_SLOTS:
         const std::optional<Layout> layout = s.capture();
         QVERIFY(layout);
         std::map<QString, std::optional<qint64>> saved;
-        for (const WindowInfo& window : layout->windows)
+        for (const WindowInfo& window : layout->windows) {
             saved[window.windowTitle.value_or(QString())] = window.desktop;
+            // Openbox marks windows of hidden desktops iconic; they are not minimised.
+            QVERIFY2(!window.isMinimized, qPrintable(window.windowTitle.value_or(QString())));
+        }
         QCOMPARE(saved["On one"], std::optional<qint64>(0));
         QCOMPARE(saved["On two"], std::optional<qint64>(1));
         QCOMPARE(saved["On four"], std::optional<qint64>(3));
@@ -477,10 +480,12 @@ private Q_SLOTS:
             return desktopOf(*first) == 0 && desktopOf(*second) == 1 && desktopOf(*fourth) == 3 &&
                    desktopOf(*everywhere) == -1;
         }));
-        // Openbox marks windows of hidden desktops iconic, so only their frames are compared.
-        for (const Expected& e : expected)
+        for (const Expected& e : expected) {
             QVERIFY2(waitUntil([&] { return s.frame(e.window) == e.frame; }),
                      qPrintable(hex(e.window)));
+            QVERIFY2(!hasNetState(s.desktop.harness, e.window, "_NET_WM_STATE_HIDDEN"),
+                     qPrintable(hex(e.window)));
+        }
         QCOMPARE(rootCardinal("_NET_CURRENT_DESKTOP"), 0);
 
         // Two desktops left: the window of the fourth stays where the manager put it.

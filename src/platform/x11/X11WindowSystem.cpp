@@ -475,21 +475,31 @@ bool X11WindowSystem::hasState(const X11ClientWindow& window, Atom state) const 
            window.states.end();
 }
 
-bool X11WindowSystem::minimizePending(const X11ClientWindow& window) {
+bool X11WindowSystem::minimizePending(const X11DesktopSnapshot& s, const X11ClientWindow& window) {
     // Activating a window the manager has not minimised yet would bring it straight back.
     const auto request = minimizeRequests_.find(window.id);
     if (request == minimizeRequests_.end())
         return false;
-    if (isMinimized(window) || request->second.hasExpired()) {
+    if (isMinimized(s, window) || request->second.hasExpired()) {
         minimizeRequests_.erase(request);
         return false;
     }
     return true;
 }
 
-bool X11WindowSystem::isMinimized(const X11ClientWindow& window) const {
-    return hasState(window, Atom::_NET_WM_STATE_HIDDEN) ||
-           window.wmState == XCB_ICCCM_WM_STATE_ICONIC;
+bool X11WindowSystem::isMinimized(const X11DesktopSnapshot& s,
+                                  const X11ClientWindow& window) const {
+    // ICCCM lets a manager mark the windows of hidden desktops iconic too (Openbox does), so
+    // where the manager keeps _NET_WM_STATE_HIDDEN only that tells a minimised window from
+    // one that is merely on another desktop.
+    if (supports(s, Atom::_NET_WM_STATE_HIDDEN))
+        return hasState(window, Atom::_NET_WM_STATE_HIDDEN);
+    return window.wmState == XCB_ICCCM_WM_STATE_ICONIC;
+}
+
+bool X11WindowSystem::supports(const X11DesktopSnapshot& s, Atom hint) const {
+    return std::find(s.supported.begin(), s.supported.end(), connection_.atom(hint)) !=
+           s.supported.end();
 }
 
 std::optional<std::vector<ListedWindow>> X11WindowSystem::windowList() {
@@ -578,7 +588,7 @@ WindowRead<bool> X11WindowSystem::windowMinimized(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
         return {WindowFailure::Unreadable, std::nullopt};
-    return {WindowFailure::None, isMinimized(*window)};
+    return {WindowFailure::None, isMinimized(*snapshot_, *window)};
 }
 
 void X11WindowSystem::sendClientMessage(xcb_window_t window, Atom type,
@@ -743,15 +753,13 @@ void X11WindowSystem::activateApplication(qint32 pid) {
     std::vector<xcb_window_t> raising; // bottom-most first
     for (xcb_window_t id : s.stacking) {
         const X11ClientWindow* window = s.window(id);
-        if (window && own.count(id) && !isMinimized(*window) && !minimizePending(*window) &&
+        if (window && own.count(id) && !isMinimized(s, *window) && !minimizePending(s, *window) &&
             onCurrentDesktop(s, *window))
             raising.push_back(id);
     }
     if (raising.empty())
         return;
-    const bool restack =
-        std::find(s.supported.begin(), s.supported.end(),
-                  connection_.atom(Atom::_NET_RESTACK_WINDOW)) != s.supported.end();
+    const bool restack = supports(s, Atom::_NET_RESTACK_WINDOW);
     // Raising each to the top from the bottom-most up keeps their relative order.
     for (xcb_window_t id : raising) {
         if (restack) {

@@ -162,9 +162,10 @@ private:
     void resolveFrameWindows(X11DesktopSnapshot& snapshot);
     void groupApplications(X11DesktopSnapshot& snapshot);
     const X11ClientWindow* readableWindow(WindowId window);
-    bool isMinimized(const X11ClientWindow& window) const;
+    bool isMinimized(const X11DesktopSnapshot& s, const X11ClientWindow& window) const;
+    bool supports(const X11DesktopSnapshot& s, Atom hint) const;
     // Whether this process asked to minimise the window and the manager has not done so yet.
-    bool minimizePending(const X11ClientWindow& window);
+    bool minimizePending(const X11DesktopSnapshot& s, const X11ClientWindow& window);
     bool hasState(const X11ClientWindow& window, Atom state) const;
     // Shown on the desktop the user looks at: on it, on every desktop, or with no desktop.
     bool onCurrentDesktop(const X11DesktopSnapshot& s, const X11ClientWindow& window) const;
