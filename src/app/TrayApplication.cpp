@@ -1,5 +1,6 @@
 #include "app/TrayApplication.h"
 
+#include "app/ColorSchemeFollower.h"
 #include "app/Daemon.h"
 #include "app/DaemonTriggers.h"
 #include "app/InterfaceService.h"
@@ -11,6 +12,7 @@
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
 #include "platform/OpenDesktop.h"
+#include "platform/dbus/ColorSchemeWatch.h"
 #include "store/AppState.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -122,6 +124,9 @@ int runTrayApplication() {
     // Drawn in software: the popup is small, and this keeps memory low and the pictures the
     // same on every machine.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Light or dark as the desktop asks; the portal answers long before a first click.
+    ColorSchemeWatch colorScheme(bus);
+    followColorScheme(colorScheme);
 
     std::unique_ptr<PopupWindow> popup;
     const LayoutDocuments documents = layoutDocuments(daemon.appState());

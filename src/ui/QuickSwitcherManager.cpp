@@ -101,9 +101,6 @@ void QuickSwitcherManager::prepare() {
     auto* panel = new SwitcherPanel(engine_.get(), [this] { hide(); });
     panel->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     panel->setTitle(tr("Quick Switcher"));
-    // Square and opaque: without a compositing manager, transparent rounded corners show as
-    // black.
-    panel->setColor(QGuiApplication::palette().window().color());
     panel->setResizeMode(QQuickView::SizeRootObjectToView);
     panel->setInitialProperties(
         {{QStringLiteral("switcher"), QVariant::fromValue(next_.state.data())},
@@ -125,6 +122,9 @@ void QuickSwitcherManager::show() {
 
     // The screen the user is looking at is the one with the pointer.
     QQuickView* panel = current_.panel;
+    // Square and opaque: without a compositing manager, transparent rounded corners show as
+    // black. Set at each showing, as the palette follows the desktop's light or dark setting.
+    panel->setColor(QGuiApplication::palette().window().color());
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

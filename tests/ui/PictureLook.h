@@ -5,6 +5,7 @@
 #include "ScreenshotCompare.h"
 #include "UiFixture.h"
 
+#include "ui/AppPalette.h"
 #include "ui/PopupWindow.h"
 
 #include <QCoreApplication>
@@ -17,30 +18,6 @@
 #include <QTest>
 
 namespace tavorin::test {
-
-inline QPalette lightPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
-    palette.setColor(QPalette::WindowText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Button, QColor(0xe4, 0xe4, 0xe4));
-    palette.setColor(QPalette::ButtonText, QColor(0x20, 0x20, 0x20));
-    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
-    return palette;
-}
-
-inline QPalette darkPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2e));
-    palette.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x22));
-    palette.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x40));
-    palette.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
-    palette.setColor(QPalette::Highlight, QColor(0x99, 0x8c, 0xe6));
-    return palette;
-}
 
 // The popup of a fixture, shown and drawn once, so its lists have made their rows.
 struct ShownPopup {
@@ -77,6 +54,16 @@ inline ScreenshotResult compareWindowWithReference(QQuickWindow& window, const Q
 inline void compareGrab(QQuickWindow& window, const QString& name) {
     const ScreenshotResult result = compareWindowWithReference(window, name);
     QVERIFY2(result.matches, qPrintable(result.detail));
+}
+
+// The same, in the light palette and then in the dark one ("<name>-dark").
+inline void compareGrabLightAndDark(QQuickWindow& window, const QString& name) {
+    compareGrab(window, name);
+    QGuiApplication::setPalette(darkPalette());
+    const ScreenshotResult dark =
+        compareWindowWithReference(window, name + QStringLiteral("-dark"));
+    QGuiApplication::setPalette(lightPalette());
+    QVERIFY2(dark.matches, qPrintable(dark.detail));
 }
 
 } // namespace tavorin::test

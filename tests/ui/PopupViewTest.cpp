@@ -209,7 +209,7 @@ private Q_SLOTS:
         QAccessibleInterface* save = nullptr;
         QTRY_VERIFY((save = findAccessible(popup.window, QAccessible::Button,
                                            QStringLiteral("Save Layout"))));
-        compareGrab(popup.window, QStringLiteral("sheet-new-layout"));
+        compareGrabLightAndDark(popup.window, QStringLiteral("sheet-new-layout"));
         QAccessibleInterface* field =
             findAccessible(popup.window, QAccessible::EditableText, QStringLiteral("Layout Name"));
         QVERIFY(field);

@@ -350,7 +350,7 @@ private Q_SLOTS:
         typeText(window, QStringLiteral("Work Hours"));
         QTRY_VERIFY(usable(named(window, QStringLiteral("Add"))));
         QVERIFY(QTest::qWaitFor([&] { return fullyShown(named(window, QStringLiteral("Add"))); }));
-        compareGrab(popup.window, QStringLiteral("schedule-form"));
+        compareGrabLightAndDark(popup.window, QStringLiteral("schedule-form"));
 
         // The page is made afresh each time it is shown, with the form closed.
         QVERIFY(pressButton(window, QStringLiteral("Back")));

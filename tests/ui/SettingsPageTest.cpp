@@ -132,7 +132,7 @@ private Q_SLOTS:
                                QStringLiteral("Version ") + version));
         QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
                                QStringLiteral("© 2026 Brontel. All rights reserved.")));
-        compareGrab(popup.window, QStringLiteral("settings-page"));
+        compareGrabLightAndDark(popup.window, QStringLiteral("settings-page"));
     }
 
     void launchAtLoginWritesAndRemovesTheAutostartEntry() {

@@ -3,7 +3,8 @@
 manager (openbox), a real tray host (trayer, XEmbed) and the accessibility bus: the icon
 appears, a click opens the popup at the icon, a click elsewhere closes it, a second start opens
 it, and a screen reader (AT-SPI) applies a layout from its card, which moves a real window,
-and saves a new layout through the sheet.
+and saves a new layout through the sheet. A stand-in desktop portal switches the desktop to
+dark and back, and the popup follows.
 
     tray_end_to_end.py TAVORIN_BINARY [xembed|sni]
 
@@ -11,6 +12,7 @@ With "sni" the tray host is a StatusNotifierItem one (status-notifier-watcher an
 gtk-sni-tray-standalone) and only the icon and popup checks run.
 """
 import os
+import re
 import subprocess
 import signal
 import sys
@@ -43,6 +45,15 @@ def main():
                   env, "xterm.log")
     editor = wait_for(lambda: (window_ids(env, "--onlyvisible", "--name", "^Editor$") or [None])[0],
                       what="the xterm window")
+    portal = None
+    if HOST != "sni":
+        portal = start(["/usr/bin/python3", os.path.join(os.path.dirname(__file__),
+                                                        "fake_portal.py"), "0"],
+                       env, "portal.log", stdin=subprocess.PIPE)
+        wait_for(lambda: "org.freedesktop.portal.Desktop" in run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+             "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env).stdout,
+            what="the desktop portal")
     tavorin = start([TAVORIN, "--verbose"], env, "tavorin.log")
     log = lambda: open(os.path.join(WORK, "tavorin.log"), errors="replace").read()
 
@@ -195,6 +206,28 @@ def main():
         access.press("Back")
     check("a screen reader switches schedules on and adds one from the scheduling page",
           screen_reader_adds_a_schedule)
+
+    def popup_lightness():
+        grab = run(["import", "-window", popup_window(env), "-crop", "1x1+6+6", "txt:-"], env)
+        colour = re.search(r"#([0-9A-Fa-f]{6})", grab.stdout).group(1)
+        return max(int(colour[i:i + 2], 16) for i in (0, 2, 4))
+
+    def popup_follows_dark_setting():
+        if popup_window(env) is None:
+            open_popup()
+        wait_for(lambda: popup_lightness() > 128, 30, "a light popup")
+        portal.stdin.write(b"1\n")
+        portal.stdin.flush()
+        wait_for(lambda: popup_lightness() < 128, 30, "the popup to turn dark")
+        if os.environ.get("TAVORIN_SHOTS"):
+            subprocess.run(["import", "-window", "root",
+                            os.path.join(os.environ["TAVORIN_SHOTS"], "popup-dark.png")], env=env)
+        assert "Tavorin: The desktop prefers dark colours; using a dark palette" in log()
+        portal.stdin.write(b"0\n")
+        portal.stdin.flush()
+        wait_for(lambda: popup_lightness() > 128, 30, "the popup to turn light again")
+    check("the popup turns dark and back as the desktop's setting changes",
+          popup_follows_dark_setting)
 
     def quit_saves():
         if popup_window(env) is None:
