@@ -6,6 +6,7 @@
 #include "platform/AppLauncher.h"
 #include "store/AppState.h"
 #include "support/Log.h"
+#include "support/SignalOrTimeout.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -459,8 +460,19 @@ QCoro::Task<bool> LayoutEngine::waitForAppWindow(QString bundleId, QString appNa
                 co_return true;
             }
         }
-        co_await wait(windowPollInterval);
+        co_await waitForWindowChange(windowPollInterval);
     }
+}
+
+QCoro::Task<> LayoutEngine::waitForWindowChange(double seconds) {
+    WindowChanges* changes = platform_.windows->windowChanges();
+    if (!changes) {
+        co_await wait(seconds);
+        co_return;
+    }
+    const auto scaled = std::chrono::duration<double>(seconds * waitScale_);
+    co_await SignalOrTimeout(changes, &WindowChanges::changed,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
 }
 
 } // namespace tavorin

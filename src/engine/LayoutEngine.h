@@ -97,6 +97,8 @@ private:
     // launchApp's work: whether the launcher started the application.
     QCoro::Task<bool> startApp(QString bundleId);
     QCoro::Task<> wait(double seconds);
+    // A poll's wait, ended early when the desktop reports a window change.
+    QCoro::Task<> waitForWindowChange(double seconds);
     std::optional<RunningApplication> firstRunningApplication(const QString& bundleId);
 
     void setApplyingLayout(bool applying);

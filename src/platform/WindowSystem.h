@@ -2,6 +2,8 @@
 // applications, and per-application window reads and writes.
 #pragma once
 
+#include "platform/WindowChanges.h"
+
 #include <QCoroTask>
 #include <QPointF>
 #include <QRectF>
@@ -106,6 +108,10 @@ public:
     // Whether the desktop arranges this window itself (a tiling layout): its frame cannot be
     // set, only its desktop.
     virtual bool windowTiled(WindowId) { return false; }
+
+    // Where the desktop reports window changes as they happen, if it does; nullptr where they
+    // can only be polled for.
+    virtual WindowChanges* windowChanges() { return nullptr; }
 };
 
 } // namespace tavorin

@@ -410,6 +410,27 @@ private Q_SLOTS:
             b.log.contains("LayoutEngine: ========== FINISHED APPLYING LAYOUT 'Work' =========="));
     }
 
+    // Where the desktop reports new windows, a launched application's window is taken as it
+    // opens rather than at the next look. With real waits the fallback poll comes 0.5 s
+    // after the first look; the window opens about 0.1 s after it.
+    void launchedWindowIsTakenAsTheDesktopReportsIt() {
+        Bench b;
+        b.engine.setWaitScale(1.0);
+        b.desktop.setReportsWindowChanges(true);
+        SimInstalledApp app{.bundleId = appP, .location = "/apps/P", .name = "P"};
+        app.windows = {SimWindow{.title = QStringLiteral("Main"), .frame = elsewhere}};
+        app.windowsAfterMs = 1100; // the engine first looks 1 s after the launch
+        b.desktop.installApplication(app);
+        b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+
+        const QStringList found = b.log.lines().filter("LayoutEngine: P has 1 window(s) after ");
+        QCOMPARE(found.size(), 1);
+        const double seconds = found[0].section(u' ', -1).chopped(1).toDouble();
+        QVERIFY2(seconds > 0 && seconds < 0.45, qPrintable(found[0]));
+        QCOMPARE(b.frameOf(b.desktop.applicationWindows(*b.desktop.pidOf(appP)).value->front()),
+                 target);
+    }
+
     void launchingCanBeTurnedOff() {
         Bench b;
         b.desktop.installApplication({.bundleId = appP, .location = "/apps/P", .name = "P"});

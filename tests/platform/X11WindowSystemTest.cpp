@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavorin;
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void absurdFramesStayWithinTheScreens();
     void minimiseAndRestore();
     void activateApplicationRaisesItsWindowsInOrder();
+    void openingAndClosingWindowsAreReported();
 };
 
 void X11WindowSystemTest::outerFramesIncludeDecorations() {
@@ -476,6 +478,23 @@ void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
     }));
     desktop.windows().invalidate();
     QCOMPARE(desktop.windows().windowMinimized(*hidden).value, std::optional<bool>(true));
+}
+
+// A launched application's window is waited for through these reports, not only by polling.
+void X11WindowSystemTest::openingAndClosingWindowsAreReported() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    X11WindowSystem& ws = desktop.windows();
+    QVERIFY(ws.windowChanges());
+    QSignalSpy changes(ws.windowChanges(), &WindowChanges::changed);
+    TestClient& client = desktop.client();
+    const auto window = desktop.open(client, ClientWindowSpec{});
+    QVERIFY(window);
+    QTRY_VERIFY(!changes.isEmpty());
+    changes.clear();
+    QVERIFY(client.close(*window));
+    QTRY_VERIFY(!changes.isEmpty());
+    QTRY_COMPARE(ws.windowTitle(*window).failure, WindowFailure::Unreadable);
 }
 
 QTEST_GUILESS_MAIN(X11WindowSystemTest)

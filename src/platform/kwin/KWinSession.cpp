@@ -1,6 +1,6 @@
 #include "platform/kwin/KWinSession.h"
 
-#include "platform/kwin/SignalOrTimeout.h"
+#include "support/SignalOrTimeout.h"
 #include "support/Log.h"
 
 #include <QCoroTimer>

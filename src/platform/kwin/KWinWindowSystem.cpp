@@ -1,8 +1,8 @@
 #include "platform/kwin/KWinWindowSystem.h"
 
-#include "platform/kwin/SignalOrTimeout.h"
 #include "platform/xdg/SandboxedApplication.h"
 #include "support/Log.h"
+#include "support/SignalOrTimeout.h"
 
 #include <QPointer>
 
@@ -52,6 +52,7 @@ void KWinWindowSystem::onReport(const QJsonObject& report) {
         if (!model_.window(*changed))
             identities_.erase(*changed);
         Q_EMIT windowChanged(*changed);
+        Q_EMIT changes_.changed();
     }
     if (kind == QLatin1String("snapshot")) {
         Q_EMIT snapshotArrived();

@@ -39,6 +39,7 @@ public:
     WindowRead<qint64> windowDesktop(WindowId window) override;
     std::optional<qint64> desktopCount() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
+    WindowChanges* windowChanges() override { return &changes_; }
 
 Q_SIGNALS:
     void windowChanged(WindowId window);
@@ -63,6 +64,7 @@ private:
     ApplicationIdentifier identifier_;
     std::map<WindowId, ApplicationIdentity> identities_;
     std::optional<std::vector<Application>> applications_;
+    WindowChanges changes_;
 };
 
 } // namespace tavorin

@@ -1,6 +1,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +61,7 @@ WindowId SimDesktop::addWindow(SimWindow window) {
     }
     windows_[id] = std::move(window);
     stacking_.insert(stacking_.begin(), id);
+    Q_EMIT changes_.changed();
     return id;
 }
 
@@ -69,6 +71,7 @@ void SimDesktop::removeWindow(WindowId id) {
     std::erase(stacking_, id);
     for (auto& running : apps_)
         std::erase(running.windows, id);
+    Q_EMIT changes_.changed();
 }
 
 void SimDesktop::quitApplication(qint32 pid) {
@@ -338,6 +341,16 @@ QCoro::Task<std::optional<QString>> SimDesktop::launch(const QString& location) 
         co_await QCoro::sleepFor(std::chrono::milliseconds(app.launchDelayMs));
     const qint32 pid = addApplication({0, app.bundleId, app.name, app.role, WindowFailure::None});
     RunningApp& running = apps_.back();
+    if (app.windowsAfterMs > 0) {
+        // Opened in their own time, however often the windows are looked for.
+        QTimer::singleShot(app.windowsAfterMs, this, [this, pid, windows = app.windows] {
+            for (SimWindow w : windows) {
+                w.pid = pid;
+                addWindow(std::move(w));
+            }
+        });
+        co_return std::nullopt;
+    }
     running.pendingWindows = app.windows;
     running.pollsUntilWindows = app.windowsAfterPolls;
     if (app.windowsAfterPolls == 0) {

@@ -56,6 +56,7 @@ struct SimInstalledApp {
     std::vector<SimWindow> windows{}; // opened once it runs (their pid is filled in)
     int launchDelayMs = 0;            // the launch answers only after this long
     int windowsAfterPolls = 0;        // its windows show up after this many window-list reads
+    int windowsAfterMs = 0;           // or, when set, this long after the launch
     std::optional<QString> launchError{};
 };
 
@@ -103,6 +104,9 @@ public:
     // Windows report their desktop, and may be moved between them, once the count is set.
     void setDesktopCount(qint64 count) { desktopCount_ = count; }
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
+    // Reports windows opening and closing, as desktops with change events do; off by default,
+    // so the engine polls as it must on desktops without them.
+    void setReportsWindowChanges(bool reports) { reportsChanges_ = reports; }
 
     // --- failures on demand ---
     void setWindowListFails(bool fails) { windowListFails_ = fails; }
@@ -140,6 +144,7 @@ public:
     std::optional<qint64> desktopCount() override { return desktopCount_; }
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     bool windowTiled(WindowId window) override;
+    WindowChanges* windowChanges() override { return reportsChanges_ ? &changes_ : nullptr; }
 
     // AppLauncher
     std::optional<QString> findApplication(const QString& bundleId) override;
@@ -178,6 +183,8 @@ private:
     std::optional<qint64> desktopCount_;
     bool windowListFails_ = false;
     int windowListReads_ = 0;
+    bool reportsChanges_ = false;
+    WindowChanges changes_;
     std::atomic<bool> trusted_{true};
     mutable std::atomic<int> trustReads_{0};
 };

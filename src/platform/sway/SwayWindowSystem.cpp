@@ -46,6 +46,11 @@ SwayWindowSystem::SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries,
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
     QObject::connect(&expiry_, &QTimer::timeout, [this] { snapshot_.reset(); });
+    // A window opened, closed, moved or retitled: what follows reads the tree afresh.
+    QObject::connect(&ipc_, &SwayIpc::windowEvent, &changes_, [this] {
+        snapshot_.reset();
+        Q_EMIT changes_.changed();
+    });
 }
 
 void SwayWindowSystem::invalidate() {

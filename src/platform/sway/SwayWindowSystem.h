@@ -48,6 +48,7 @@ public:
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     // The tiling layout places this window; its frame cannot be set.
     bool windowTiled(WindowId window) override;
+    WindowChanges* windowChanges() override { return &changes_; }
 
     // Drops the snapshot, so the next read asks the compositor again.
     void invalidate();
@@ -79,6 +80,7 @@ private:
     TitleBarPlacement titleBar_;
     std::optional<Snapshot> snapshot_;
     QTimer expiry_;
+    WindowChanges changes_;
 };
 
 } // namespace tavorin

@@ -143,7 +143,31 @@ X11WindowSystem::X11WindowSystem(X11Connection& connection, DesktopEntryIndex& e
         snapshot_.reset();
         previous_.reset();
         minimizeRequests_.clear();
+        watchClientList();
     });
+    connect(&connection_, &X11Connection::eventReceived, this,
+            [this](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return;
+                const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                if (notify->window == connection_.root() &&
+                    notify->atom == connection_.atom(Atom::_NET_CLIENT_LIST)) {
+                    invalidate();
+                    Q_EMIT changes_.changed();
+                }
+            });
+    watchClientList();
+}
+
+void X11WindowSystem::watchClientList() {
+    // The manager lists each window it manages as the window maps and drops it as it goes.
+    // Nothing else in this process selects core events on the root window, so this mask
+    // replaces no one's.
+    if (!connection_.isAlive())
+        return;
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_.xcb(), connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_.xcb());
 }
 
 const X11DesktopSnapshot& X11WindowSystem::snapshot() {

@@ -127,6 +127,7 @@ public:
     WindowRead<qint64> windowDesktop(WindowId window) override;
     std::optional<qint64> desktopCount() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
+    WindowChanges* windowChanges() override { return &changes_; }
 
     // The current snapshot, built if there is none.
     const X11DesktopSnapshot& snapshot();
@@ -172,6 +173,7 @@ private:
     void sendClientMessage(xcb_window_t window, Atom type, std::array<uint32_t, 5> data);
     void activate(xcb_window_t window);
     void noteVanished(xcb_window_t window, const char* request);
+    void watchClientList();
 
     X11Connection& connection_;
     ApplicationIdentifier identifier_;
@@ -179,6 +181,7 @@ private:
     std::unordered_map<xcb_window_t, QDeadlineTimer> minimizeRequests_;
     std::unique_ptr<X11DesktopSnapshot> previous_; // the last one dropped, for its descriptions
     QTimer expiry_;
+    WindowChanges changes_;
 };
 
 // Window-list layer of a window: 0 for ordinary windows, the usual stacking level otherwise.

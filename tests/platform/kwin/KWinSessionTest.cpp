@@ -82,11 +82,15 @@ private Q_SLOTS:
     void windowsAndApplicationsAreListed() {
         Desktop d;
         QVERIFY2(d.start(), qPrintable(d.kwin.errorText()));
+        KWinWindowSystem& windows = d.session->windows();
+        // Opening windows is reported as it happens: launches wait on these reports.
+        QVERIFY(windows.windowChanges());
+        QSignalSpy changes(windows.windowChanges(), &WindowChanges::changed);
         const auto one = d.open(QStringLiteral("org.example.Alpha"), {333, 217}, "Alpha one");
+        QVERIFY(!changes.isEmpty());
         const auto two = d.open(QStringLiteral("org.example.Alpha"), {301, 199}, "Alpha two");
         const auto beta = d.open(QStringLiteral("org.example.Beta"), {257, 143}, "Beta");
         QVERIFY(one && two && beta);
-        KWinWindowSystem& windows = d.session->windows();
 
         const auto list = windows.windowList();
         QVERIFY(list);

@@ -1,6 +1,6 @@
 // The window system on a real headless sway with foot windows: frames read and written back
-// exactly (title bar included, on both outputs, one at scale 2), workspaces as desktops, and
-// tiled windows left to the tiling layout.
+// exactly (title bar included, on both outputs, one at scale 2), workspaces as desktops, tiled
+// windows left to the tiling layout, and windows opening and closing reported as they happen.
 #include "SwayHarness.h"
 
 #include "XHarness.h"
@@ -8,6 +8,7 @@
 #include "platform/xdg/DesktopEntryIndex.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavorin;
@@ -89,6 +90,24 @@ private Q_SLOTS:
             QVERIFY(h.closeWindow(id));
         ws.invalidate();
         QCOMPARE(ws.windowTitle(*one).failure, WindowFailure::Unreadable);
+    }
+
+    // A launched application's window is waited for through these reports, not by polling.
+    void openingAndClosingWindowsAreReported() {
+        SwayHarness& h = desktop_->harness;
+        SwayWindowSystem& ws = *desktop_->windows;
+        QVERIFY(ws.windowChanges());
+        QSignalSpy changes(ws.windowChanges(), &WindowChanges::changed);
+        QVERIFY(ws.windowList()); // a snapshot the report must drop
+        const auto opened =
+            h.openTerminal(QStringLiteral("org.example.Gamma"), QStringLiteral("G"));
+        QVERIFY(opened);
+        QTRY_VERIFY(!changes.isEmpty());
+        QVERIFY(ws.windowTitle(*opened).ok());
+        changes.clear();
+        QVERIFY(h.closeWindow(*opened));
+        QTRY_VERIFY(!changes.isEmpty());
+        QCOMPARE(ws.windowTitle(*opened).failure, WindowFailure::Unreadable);
     }
 
     void framesLandExactly_data() {
