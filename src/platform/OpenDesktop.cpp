@@ -1,5 +1,6 @@
 #include "platform/OpenDesktop.h"
 
+#include "platform/I3Session.h"
 #include "platform/kwin/KWinSession.h"
 #include "platform/sway/SwaySession.h"
 #include "platform/x11/X11Session.h"
@@ -67,7 +68,7 @@ QCoro::Task<OpenedDesktop> openDesktopSession() {
     case DesktopKind::Sway:
         co_return co_await openSwaySession(qEnvironmentVariable("SWAYSOCK"));
     case DesktopKind::I3:
-        co_return co_await openSwaySession(qEnvironmentVariable("I3SOCK"));
+        co_return co_await openI3Session(qEnvironmentVariable("I3SOCK"));
     case DesktopKind::KWin:
         break;
     }
