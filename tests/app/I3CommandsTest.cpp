@@ -1,6 +1,7 @@
 // The real `tavorin` on i3 (X11), as a user there runs it: with I3SOCK set the desktop is i3,
 // reached through its IPC socket, `capture` and `apply` bring floating windows back to their
-// frames, and a layout hotkey pressed on the keyboard applies its layout from `tavorin daemon`.
+// frames and a tiled window to its workspace, and a layout hotkey pressed on the keyboard
+// applies its layout from `tavorin daemon`.
 #include "DBusSession.h"
 #include "TavorinRun.h"
 #include "XHarness.h"
@@ -31,6 +32,15 @@ QStringList framesByTitle(const Run& run) {
     }
     frames.sort();
     return frames;
+}
+
+// The window titled `title` as `tavorin windows --json` lists it; empty when it is not listed.
+QJsonObject listedWindow(const QProcessEnvironment& env, const QString& title) {
+    const Run run = runTavorin({"windows", "--json"}, env);
+    for (const QJsonValue& window : QJsonDocument::fromJson(run.out.toUtf8()).array())
+        if (window[QStringLiteral("title")].toString() == title)
+            return window.toObject();
+    return {};
 }
 
 } // namespace
@@ -166,6 +176,30 @@ private Q_SLOTS:
         QVERIFY2(back, qPrintable(daemon.log()));
         QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
                  qPrintable(daemon.log()));
+    }
+
+    // A tiled window goes back to its saved workspace and keeps its tile; the run says so.
+    void tiledWindowGetsItsWorkspaceBack() {
+        terminals_.push_back(std::make_unique<QProcess>());
+        terminals_.back()->setProcessEnvironment(env_);
+        terminals_.back()->start(QStringLiteral("xterm"), {"-class", "GammaTerm", "-T", "Gamma"});
+        const auto gamma = [&] { return listedWindow(env_, QStringLiteral("Gamma")); };
+        QVERIFY(waitUntil([&] { return gamma()[QStringLiteral("tiled")].toBool(); }, 20000));
+        QCOMPARE(gamma()[QStringLiteral("desktop")].toInt(-9), 0);
+        QCOMPARE(runTavorin({"capture", "Tiles"}, env_).exitCode, 0);
+
+        QVERIFY(i3msg(env_, "[class=\"GammaTerm\"] move container to workspace number 3"));
+        QVERIFY(waitUntil([&] { return gamma()[QStringLiteral("desktop")].toInt(-9) == 2; }));
+        const Run apply = runTavorin({"apply", "Tiles"}, env_);
+        QVERIFY2(apply.exitCode == 0, qPrintable(apply.err + apply.out));
+        QVERIFY2(apply.out.contains(QStringLiteral(", 1 left to the tiling layout")),
+                 qPrintable(apply.out));
+        QCOMPARE(gamma()[QStringLiteral("desktop")].toInt(-9), 0);
+        QVERIFY(gamma()[QStringLiteral("tiled")].toBool());
+        // The floating windows are where the layout has them.
+        QCOMPARE(framesByTitle(runTavorin({"windows", "--json"}, env_))
+                     .filter(QRegularExpression(QStringLiteral("^(Alpha|Beta) "))),
+                 saved_);
     }
 };
 
