@@ -6,6 +6,8 @@
 
 #include <QCommandLineParser>
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 
 #include <xcb/xcb.h>
 
@@ -59,9 +61,24 @@ bool startsTrayApplication(int argc, char** argv) {
 }
 
 QString displayProblem() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        return QStringLiteral("no display to show Tavorin on (DISPLAY is not set); "
-                              "'tavorin --help' lists the commands");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (wayland.isEmpty())
+            return QStringLiteral("no display to show Tavorin on (neither DISPLAY nor "
+                                  "WAYLAND_DISPLAY is set); 'tavorin --help' lists the commands");
+        const QString socket =
+            QDir::isAbsolutePath(wayland)
+                ? wayland
+                : QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(wayland);
+        if (!QFileInfo::exists(socket))
+            return QStringLiteral("no display to show Tavorin on (no Wayland compositor at %1); "
+                                  "'tavorin --help' lists the commands")
+                .arg(socket);
+        // Qt looks for an X server unless the session says it is Wayland's.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "wayland");
+        return {};
+    }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);

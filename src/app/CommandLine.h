@@ -14,7 +14,8 @@ int runCommandLine(const QStringList& arguments);
 // Whether these arguments start the tray application: no command, at most --verbose.
 bool startsTrayApplication(int argc, char** argv);
 
-// Why the tray application cannot show itself here (no X display), or empty.
+// Why the tray application cannot show itself here (no X display and no Wayland compositor),
+// or empty. On Wayland alone it asks Qt for its Wayland platform.
 QString displayProblem();
 
 } // namespace tavorin

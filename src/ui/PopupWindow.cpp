@@ -35,6 +35,10 @@ PopupWindow::PopupWindow(UiModels& models, QWindow* parent) : QQuickView(parent)
     setInitialProperties({{QStringLiteral("models"), QVariant::fromValue(&models)}});
     setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/TrayMenu.qml")));
     resize(popupSize);
+    // A fixed size is also what makes a tiling compositor (Sway) float the popup rather than
+    // give it a tile.
+    setMinimumSize(popupSize);
+    setMaximumSize(popupSize);
     connect(this, &QWindow::activeChanged, this, &PopupWindow::activeChanged);
 }
 

@@ -109,6 +109,9 @@ void QuickSwitcherManager::prepare() {
     for (const QQmlError& error : panel->errors())
         logLine(QStringLiteral("QuickSwitcherManager: Interface error - ") + error.toString());
     panel->resize(panelSize);
+    // Floated, not tiled, by a tiling compositor (Sway), as the popup.
+    panel->setMinimumSize(panelSize);
+    panel->setMaximumSize(panelSize);
     next_.panel = panel;
 }
 

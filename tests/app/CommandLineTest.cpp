@@ -76,6 +76,7 @@ class CommandLineTest : public QObject {
                    configHome.isEmpty() ? home_->path() : configHome);
         // Without a command tavorin starts its tray application, which needs a display.
         env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return runTavorin(args, env);
     }
 
@@ -135,6 +136,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());
         env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         const Run run = runTavorin({QStringLiteral("quit")}, env);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(isOneLineError(run, QStringLiteral("tavorin quit: Tavorin is not running")),

@@ -151,6 +151,45 @@ private Q_SLOTS:
         QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
                  qPrintable(daemon.log()));
     }
+
+    // The tray application on Wayland alone (no X server): its popup floats at its own size
+    // instead of taking a tile of the workspace.
+    void trayPopupFloatsAtItsSize() {
+        DBusSession bus;
+        QVERIFY(bus.start());
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        QProcess tray;
+        tray.setProcessEnvironment(env);
+        tray.setProcessChannelMode(QProcess::MergedChannels);
+        tray.start(tavorinPath(), {QStringLiteral("--verbose")});
+        QByteArray output;
+        const bool up = waitUntil(
+            [&] {
+                output += tray.readAll();
+                return output.contains("Tavorin: No system tray found");
+            },
+            20000);
+        QVERIFY2(up, output.constData());
+        const Run second = runTavorin({}, env); // opens the running one's popup
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        std::optional<QRect> popup;
+        const bool floating = waitUntil([&] {
+            popup.reset();
+            const auto tree = harness_->tree();
+            if (!tree)
+                return false;
+            for (const SwayWindow& window : tree->windows)
+                if (window.appId == QStringLiteral("com.brontel.Tavorin") &&
+                    window.title == QStringLiteral("Tavorin") && window.floating)
+                    popup = window.frame; // without a border (the test configuration)
+            return popup.has_value();
+        });
+        tray.terminate();
+        tray.waitForFinished(10000);
+        QVERIFY2(floating, (output + tray.readAll()).constData());
+        QCOMPARE(popup->size(), QSize(350, 340));
+    }
 };
 
 QTEST_GUILESS_MAIN(SwayCommandsTest)

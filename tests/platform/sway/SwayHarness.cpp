@@ -16,21 +16,23 @@ namespace {
 // sway refuses to run as root; tests running as root hand it to this user.
 constexpr uid_t unprivilegedUid = 65534;
 
-const char* const config = R"(# A bare desktop: no bar, one key binding, no XWayland.
+const char* const config = R"config(# A bare desktop: no bar, one key binding, no XWayland.
 xwayland disable
 focus_follows_mouse no
 default_border normal 2
 default_floating_border normal 2
 floating_minimum_size 20 x 20
 floating_maximum_size -1 x -1
-# Test windows float, except those whose app_id says they tile.
-for_window [app_id=".*"] floating enable
+# Test windows float, except those whose app_id says they tile, and Tavorin's own, which
+# float by their fixed size or not at all.
+for_window [app_id="^(?!com\.brontel\.)"] floating enable
+for_window [app_id="^com\.brontel\."] border none
 for_window [app_id="^tiled"] floating disable
 output HEADLESS-1 pos 0 0
 # A combination the user's configuration already holds.
 set $mod Mod4
 bindsym $mod+Shift+q nop held-by-the-config
-)";
+)config";
 
 } // namespace
 
