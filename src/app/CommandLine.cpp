@@ -74,9 +74,6 @@ QString displayProblem() {
             return QStringLiteral("no display to show Tavorin on (no Wayland compositor at %1); "
                                   "'tavorin --help' lists the commands")
                 .arg(socket);
-        // Qt looks for an X server unless the session says it is Wayland's.
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "wayland");
         return {};
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);

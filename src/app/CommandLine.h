@@ -15,7 +15,7 @@ int runCommandLine(const QStringList& arguments);
 bool startsTrayApplication(int argc, char** argv);
 
 // Why the tray application cannot show itself here (no X display and no Wayland compositor),
-// or empty. On Wayland alone it asks Qt for its Wayland platform.
+// or empty.
 QString displayProblem();
 
 } // namespace tavorin

@@ -29,7 +29,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         const QByteArray startupId = tavorin::launcherStartupId();
+        // Qt looks for an X server unless the session says it is Wayland's. The choice is
+        // Tavorin's own: the applications it launches do not inherit it.
+        const bool waylandOnly = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                                 qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+        if (waylandOnly)
+            qputenv("QT_QPA_PLATFORM", "wayland");
         QApplication app(argc, argv);
+        if (waylandOnly)
+            qunsetenv("QT_QPA_PLATFORM");
         // Tavorin is up once its application object is: the launcher may stop showing it as
         // starting, whether or not a window of it ever maps.
         tavorin::completeStartupNotification(startupId);
