@@ -174,11 +174,13 @@ def finish(log_name="tavorin.log"):
     stop_all()
     failed = sum(1 for _, ok in RESULTS if not ok)
     if failed:
-        print("--- %s ---" % log_name)
-        try:
-            print(open(os.path.join(WORK, log_name), errors="replace").read()[-6000:])
-        except OSError:
-            pass
+        # Tavorin's log in full measure, and the end of every other program's.
+        for name in [log_name] + sorted(set(os.listdir(WORK)) - {log_name}):
+            path = os.path.join(WORK, name)
+            if not os.path.isfile(path):
+                continue
+            print("--- %s ---" % name)
+            print(open(path, errors="replace").read()[-6000 if name == log_name else -1500:])
     shutil.rmtree(WORK, ignore_errors=True)
     print("%d passed, %d failed" % (len(RESULTS) - failed, failed))
     sys.exit(1 if failed else 0)

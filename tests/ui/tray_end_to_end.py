@@ -33,14 +33,21 @@ def main():
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
              "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env).stdout,
             what="the StatusNotifierItem watcher")
-        start(["gtk-sni-tray-standalone", "--top"], env, "sni-host.log")
+        host = ["gtk-sni-tray-standalone", "--top"]
         host_class = "gtk-sni-tray-standalone"
     else:
-        start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-               "--height", "24", "--SetDockType", "true", "--expand", "false"], env,
-              "trayer.log")
+        host = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                "--height", "24", "--SetDockType", "true", "--expand", "false"]
         host_class = "trayer"
-    wait_for(lambda: window_ids(env, "--onlyvisible", "--class", host_class), what="the tray host")
+    shown = lambda: window_ids(env, "--onlyvisible", "--class", host_class)
+    # A panel that ends before it shows (once in many loaded runs) is started again, as the
+    # session would; its first log is kept for the failure report.
+    for attempt in range(2):
+        panel = start(host, env, "%s-%d.log" % (host_class, attempt))
+        wait_for(lambda: shown() or panel.poll() is not None, 30, "the tray host")
+        if shown():
+            break
+    wait_for(shown, 30, "the tray host")
     xterm = start(["xterm", "-T", "Editor", "-geometry", "80x24+60+80", "-e", "sleep", "100000"],
                   env, "xterm.log")
     editor = wait_for(lambda: (window_ids(env, "--onlyvisible", "--name", "^Editor$") or [None])[0],
