@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +155,40 @@ private Q_SLOTS:
         QVERIFY2(back, qPrintable(daemon.log()));
         QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
                  qPrintable(daemon.log()));
+    }
+
+    // The tray application on KWin's Wayland alone (no X server): a second start opens the
+    // running one's popup, which KWin shows at its own size.
+    void trayPopupShowsOnWayland() {
+        QProcess tray;
+        tray.setProcessEnvironment(environment());
+        tray.setProcessChannelMode(QProcess::MergedChannels);
+        tray.start(tavorinPath(), {QStringLiteral("--verbose")});
+        QByteArray output;
+        const bool up = waitUntil(
+            [&] {
+                output += tray.readAll();
+                return output.contains("Tavorin: No system tray found") ||
+                       output.contains("Tavorin: Tray icon shown");
+            },
+            20000);
+        QVERIFY2(up, output.constData());
+        const Run second = runTavorin({}, environment()); // opens the running one's popup
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+        std::optional<QRectF> popup;
+        const bool shown = waitUntil([&] {
+            for (const KWinWindow* w : hands_->windows().model().windows())
+                if (w->caption == QStringLiteral("Tavorin")) {
+                    const auto size = hands_->windows().windowSize(w->id);
+                    if (size.ok())
+                        popup = QRectF(QPointF(), *size.value);
+                }
+            return popup.has_value();
+        });
+        tray.terminate();
+        tray.waitForFinished(10000);
+        QVERIFY2(shown, (output + tray.readAll()).constData());
+        QCOMPARE(popup->size(), QSizeF(350, 340));
     }
 };
 
