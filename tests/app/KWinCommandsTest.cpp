@@ -12,7 +12,6 @@
 #include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,19 +159,8 @@ private Q_SLOTS:
     // The tray application on KWin's Wayland alone (no X server): a second start opens the
     // running one's popup, which KWin shows at its own size.
     void trayPopupShowsOnWayland() {
-        QProcess tray;
-        tray.setProcessEnvironment(environment());
-        tray.setProcessChannelMode(QProcess::MergedChannels);
-        tray.start(tavorinPath(), {QStringLiteral("--verbose")});
-        QByteArray output;
-        const bool up = waitUntil(
-            [&] {
-                output += tray.readAll();
-                return output.contains("Tavorin: No system tray found") ||
-                       output.contains("Tavorin: Tray icon shown");
-            },
-            20000);
-        QVERIFY2(up, output.constData());
+        TrayRun tray(environment());
+        QVERIFY2(tray.waitUntilUp(), qPrintable(tray.log()));
         const Run second = runTavorin({}, environment()); // opens the running one's popup
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
         std::optional<QRectF> popup;
@@ -185,9 +173,8 @@ private Q_SLOTS:
                 }
             return popup.has_value();
         });
-        tray.terminate();
-        tray.waitForFinished(10000);
-        QVERIFY2(shown, (output + tray.readAll()).constData());
+        tray.stop();
+        QVERIFY2(shown, qPrintable(tray.log()));
         QCOMPARE(popup->size(), QSizeF(350, 340));
     }
 };

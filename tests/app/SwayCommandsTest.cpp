@@ -159,18 +159,8 @@ private Q_SLOTS:
         QVERIFY(bus.start());
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        QProcess tray;
-        tray.setProcessEnvironment(env);
-        tray.setProcessChannelMode(QProcess::MergedChannels);
-        tray.start(tavorinPath(), {QStringLiteral("--verbose")});
-        QByteArray output;
-        const bool up = waitUntil(
-            [&] {
-                output += tray.readAll();
-                return output.contains("Tavorin: No system tray found");
-            },
-            20000);
-        QVERIFY2(up, output.constData());
+        TrayRun tray(env);
+        QVERIFY2(tray.waitUntilUp(), qPrintable(tray.log()));
         const Run second = runTavorin({}, env); // opens the running one's popup
         QVERIFY2(second.exitCode == 0, qPrintable(second.err));
         std::optional<QRect> popup;
@@ -185,9 +175,8 @@ private Q_SLOTS:
                     popup = window.frame; // without a border (the test configuration)
             return popup.has_value();
         });
-        tray.terminate();
-        tray.waitForFinished(10000);
-        QVERIFY2(floating, (output + tray.readAll()).constData());
+        tray.stop();
+        QVERIFY2(floating, qPrintable(tray.log()));
         QCOMPARE(popup->size(), QSize(350, 340));
     }
 };

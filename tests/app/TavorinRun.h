@@ -33,11 +33,8 @@ inline Run runTavorin(const QStringList& args, const QProcessEnvironment& env) {
 // `tavorin daemon` as a child of the test, everything it logs collected; ended with the object.
 class DaemonRun {
 public:
-    explicit DaemonRun(const QProcessEnvironment& env) {
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(tavorinPath(), {QStringLiteral("daemon")});
-    }
+    explicit DaemonRun(const QProcessEnvironment& env)
+        : DaemonRun(env, {QStringLiteral("daemon")}) {}
     ~DaemonRun() { stop(); }
     DaemonRun(const DaemonRun&) = delete;
     DaemonRun& operator=(const DaemonRun&) = delete;
@@ -68,7 +65,28 @@ public:
         return ended;
     }
 
+protected:
+    DaemonRun(const QProcessEnvironment& env, const QStringList& arguments) {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(tavorinPath(), arguments);
+    }
+
 private:
     QProcess process_;
     QByteArray log_;
+};
+
+// The tray application (`tavorin --verbose`), run and read as DaemonRun runs the daemon.
+class TrayRun : public DaemonRun {
+public:
+    explicit TrayRun(const QProcessEnvironment& env)
+        : DaemonRun(env, {QStringLiteral("--verbose")}) {}
+
+    // Whether it came up, with a tray icon or without a tray to show one in.
+    bool waitUntilUp() {
+        return waitForLog(QRegularExpression(
+                              QStringLiteral("Tavorin: (No system tray found|Tray icon shown)")))
+            .hasMatch();
+    }
 };
