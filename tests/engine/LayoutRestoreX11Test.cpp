@@ -490,7 +490,11 @@ private Q_SLOTS:
 
         // Two desktops left: the window of the fourth stays where the manager put it.
         QVERIFY(wmctrl({"-n", "2"}));
-        QVERIFY(waitUntil([&] { return rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 2; }));
+        // The manager moves the windows of removed desktops after it announces the new count.
+        QVERIFY(waitUntil([&] {
+            return rootCardinal("_NET_NUMBER_OF_DESKTOPS") == 2 && desktopOf(*fourth) >= 0 &&
+                   desktopOf(*fourth) < 2;
+        }));
         const qint64 fourthNow = desktopOf(*fourth);
         LogCapture log;
         s.apply(*layout);
