@@ -167,15 +167,13 @@ private Q_SLOTS:
         press.start(QStringLiteral("xdotool"),
                     {QStringLiteral("key"), QStringLiteral("super+shift+1")});
         QVERIFY(press.waitForFinished(10000) && press.exitCode() == 0);
-        const bool back = waitUntil(
-            [&] {
-                return framesByTitle(runTavorin({"windows", "--json"}, env_)) == saved_;
-            },
-            20000);
-        QVERIFY(daemon.stop());
-        QVERIFY2(back, qPrintable(daemon.log()));
-        QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
-                 qPrintable(daemon.log()));
+        daemon.verifyHotkeyApplied(
+            waitUntil(
+                [&] {
+                    return framesByTitle(runTavorin({"windows", "--json"}, env_)) == saved_;
+                },
+                20000),
+            QStringLiteral("Desk"));
     }
 
     // A tiled window goes back to its saved workspace and keeps its tile; the run says so.

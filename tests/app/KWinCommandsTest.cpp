@@ -149,11 +149,8 @@ private Q_SLOTS:
             {QStringLiteral("Tavorin hotkey %1 (%2)").arg(match.captured(2), match.captured(1)),
              QStringLiteral("default")});
         QCOMPARE(kwin_->bus().call(invoke).type(), QDBusMessage::ReplyMessage);
-        const bool back = waitUntil([&] { return allBack(); }, 20000);
-        QVERIFY(daemon.stop());
-        QVERIFY2(back, qPrintable(daemon.log()));
-        QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
-                 qPrintable(daemon.log()));
+        daemon.verifyHotkeyApplied(waitUntil([&] { return allBack(); }, 20000),
+                                   QStringLiteral("Desk"));
     }
 
     // The tray application on KWin's Wayland alone (no X server): a second start opens the

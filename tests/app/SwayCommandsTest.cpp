@@ -145,11 +145,8 @@ private Q_SLOTS:
         wtype.start(QStringLiteral("wtype"),
                     {"-M", "logo", "-M", "shift", "1", "-m", "shift", "-m", "logo"});
         QVERIFY(wtype.waitForFinished(10000));
-        const bool back = waitUntil([&] { return allBack(); }, 20000);
-        QVERIFY(daemon.stop());
-        QVERIFY2(back, qPrintable(daemon.log()));
-        QVERIFY2(daemon.log().contains("HotkeyManager: Hotkey triggered for layout 'Desk'"),
-                 qPrintable(daemon.log()));
+        daemon.verifyHotkeyApplied(waitUntil([&] { return allBack(); }, 20000),
+                                   QStringLiteral("Desk"));
     }
 
     // The tray application on Wayland alone (no X server): its popup floats at its own size

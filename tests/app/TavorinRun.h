@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 struct Run {
     int exitCode = -1; // -1 when the process did not finish normally
@@ -63,6 +64,16 @@ public:
         const bool ended = process_.waitForFinished(10000);
         log();
         return ended;
+    }
+
+    // Ends it after a hotkey press, and fails the running test unless `applied` (the layout
+    // came back) and the log says the hotkey of `layout` did it.
+    void verifyHotkeyApplied(bool applied, const QString& layout) {
+        QVERIFY(stop());
+        QVERIFY2(applied, qPrintable(log()));
+        QVERIFY2(log().contains(QStringLiteral("HotkeyManager: Hotkey triggered for layout '") +
+                                layout + u'\''),
+                 qPrintable(log()));
     }
 
 protected:
