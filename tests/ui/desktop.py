@@ -89,6 +89,12 @@ def start_desktop():
              what="openbox")
     start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately", "--a11y=1"], env,
           "at-spi.log")
+    # Toolkits look for the accessibility bus as they start and may block until it answers
+    # (a tray panel was seen to stay hidden for 30 s under load): have it up first.
+    wait_for(lambda: "org.a11y.Bus" in run(
+        ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], env).stdout,
+        what="the accessibility bus")
     return env
 
 
