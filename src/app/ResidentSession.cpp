@@ -5,6 +5,7 @@
 #include "app/DaemonTriggers.h"
 #include "app/WakeUps.h"
 #include "platform/DesktopSession.h"
+#include "platform/dbus/BusFlowControl.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/dbus/SessionWakeWatch.h"
 #include "platform/xdg/DesktopAppLauncher.h"
@@ -44,6 +45,9 @@ QString ResidentSession::open(OpenedDesktop desktop,
                bus_.lastError().message();
     if (isRunning(bus_))
         return alreadyRunningMessage();
+    // Whatever a caller sends, the connection goes on reading: replies, later calls and the
+    // release of the name at the end all depend on it.
+    keepReadingEveryMessage(bus_);
 
     if (!desktop.session)
         return QStringLiteral("cannot open the desktop - ") + desktop.error;
