@@ -1,6 +1,7 @@
 // The real `tavorin daemon` on a private X server and session bus, driven by the real command
 // line: one daemon per user, changes made from the command line while it runs go through it
 // and survive its termination save, and without a daemon the command line uses the files.
+#include "DBusSession.h"
 #include "TestClient.h"
 #include "XHarness.h"
 #include "app/EditorLayout.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,11 +32,8 @@ using namespace tavorin::test;
 
 namespace {
 
-bool daemonOnBus() {
-    return QDBusConnection::sessionBus()
-        .interface()
-        ->isServiceRegistered(QStringLiteral("com.brontel.Tavorin"))
-        .value();
+bool daemonOnBus(const QDBusConnection& bus = QDBusConnection::sessionBus()) {
+    return bus.interface()->isServiceRegistered(QStringLiteral("com.brontel.Tavorin")).value();
 }
 
 } // namespace
@@ -44,6 +43,14 @@ class DaemonEndToEndTest : public QObject {
 
     std::unique_ptr<XHarness> x_;
     QTemporaryDir files_;
+    // The session bus of the daemons and commands started; the test's own when empty.
+    QString busAddress_;
+
+    QDBusConnection bus() const {
+        return busAddress_.isEmpty()
+                   ? QDBusConnection::sessionBus()
+                   : QDBusConnection::connectToBus(busAddress_, QStringLiteral("daemons-bus"));
+    }
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = x_->environment();
@@ -51,7 +58,8 @@ class DaemonEndToEndTest : public QObject {
         // The resident lock of this test's daemons, apart from any other daemon's.
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_.path());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+                   busAddress_.isEmpty() ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")
+                                         : busAddress_);
         return env;
     }
     QString prefsPath() const {
@@ -72,7 +80,7 @@ class DaemonEndToEndTest : public QObject {
             [&] {
                 daemonLog_ += daemon->readAllStandardError();
                 return daemonLog_.contains("Tavorin: Display profile monitoring initialized") &&
-                       daemonOnBus();
+                       daemonOnBus(bus());
             },
             15000);
         if (!ready) {
@@ -247,6 +255,54 @@ private Q_SLOTS:
         QCOMPARE(schedules[0].layoutId, layouts[0].id);
         QVERIFY(prefs.boolean(prefkeys::schedulesEnabled));
         client.kill();
+    }
+
+    // A call far beyond what a document may be inline, as large as what the bus library holds
+    // of received messages before it stops reading (63 MiB), is refused, and the daemon goes
+    // on answering: the command line is served, and SIGTERM stores everything and ends it.
+    void aHugeCallLeavesTheDaemonAnswering() {
+        // A bus of the standard session configuration: the tests' own refuses messages of more
+        // than 32 MiB.
+        DBusSession session;
+        QVERIFY(session.start());
+        busAddress_ = session.address();
+        const auto ownBusAgain = qScopeGuard([&] {
+            busAddress_.clear();
+            QDBusConnection::disconnectFromBus(QStringLiteral("daemons-bus"));
+        });
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("/com/brontel/Tavorin"),
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("ImportLayouts"));
+        // Characters of three bytes in UTF-8: 63 MiB on the bus for 42 MiB here.
+        call << QString(63 * 1024 * 1024 / 3 + 1024, QChar(0x4E00));
+        // Twice: whether the daemon stopped reading for good depended on which of its threads
+        // let go of the call last.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const QDBusMessage reply = bus().call(call, QDBus::Block, 60000);
+            QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+            QVERIFY2(reply.errorMessage().startsWith(
+                         QStringLiteral("the document is larger than 1 MiB")),
+                     qPrintable(reply.errorMessage()));
+            const Run listed = tavorin({QStringLiteral("layouts")});
+            QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+        }
+
+        const Layout imported = makeEditorLayout(QStringLiteral("Imported"));
+        const QString file = files_.filePath(QStringLiteral("after-huge-call.json"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(encodeLayouts({imported}).bytes);
+        out.close();
+        QCOMPARE(tavorin({QStringLiteral("import"), file}).exitCode, 0);
+        QCOMPARE(terminate(*daemon), 0);
+        QVERIFY(!daemonOnBus(bus()));
+        const auto layouts =
+            decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), 1u);
+        QCOMPARE(layouts[0].id, imported.id);
     }
 
     void withoutDaemonTheFilesAreUsed() {
