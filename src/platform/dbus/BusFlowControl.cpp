@@ -12,8 +12,7 @@ bool keepReadingEveryMessage(const QDBusConnection& bus) {
     auto* connection = static_cast<DBusConnection*>(bus.internalPointer());
     if (!connection)
         return false;
-    // The bus itself bounds what it queues for one connection, and every message read is
-    // one the daemon serves and frees: nothing here grows without end.
+    // Calls not served yet then wait in this process instead of in the bus's queue for it.
     dbus_connection_set_max_received_size(connection, std::numeric_limits<long>::max());
     dbus_connection_set_max_received_unix_fds(connection, std::numeric_limits<long>::max());
     return true;
