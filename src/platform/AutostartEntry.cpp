@@ -79,6 +79,11 @@ QString AutostartEntry::execValue(const QString& program) {
 }
 
 QString AutostartEntry::enable(const QString& program) const {
+    // GIO and systemd's autostart generator look the program up before they turn "%%" back
+    // into '%': an entry for such a path would be written and never started.
+    if (program.contains(u'%'))
+        return QStringLiteral("Cannot start ") + program +
+               QStringLiteral(" at login: sessions do not start a program whose path holds '%'");
     const QString folder = QFileInfo(filePath_).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the folder %1").arg(folder);

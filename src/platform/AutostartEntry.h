@@ -20,7 +20,8 @@ public:
     bool isEnabled() const;
 
     // Writes the entry (atomically) so that the session starts `program` without arguments.
-    // Returns why it could not, or an empty string.
+    // Returns why it could not, or an empty string; a path holding '%' is refused, as no
+    // session would start it.
     QString enable(const QString& program) const;
     // Removes the entry; one that is already gone is success. Returns why it could not, or an
     // empty string.

@@ -24,7 +24,9 @@ int compareNumbers(QStringView a, QStringView b) {
 } // namespace
 
 bool isDottedVersion(const QString& text) {
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // Anchored at the very end: '$' would also match before a final line break.
+    static const QRegularExpression dotted(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(?:\\.[0-9]+)*")));
     return dotted.match(text).hasMatch();
 }
 

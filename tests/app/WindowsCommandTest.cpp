@@ -15,6 +15,7 @@ class WindowsCommandTest : public QObject {
 
 private Q_SLOTS:
     void listsWindowsAsJsonAndText();
+    void aHugeTitleLengthensOnlyItsOwnLine();
     void failsCleanlyWithoutADisplay();
 
 private:
@@ -69,6 +70,35 @@ void WindowsCommandTest::listsWindowsAsJsonAndText() {
     QVERIFY(output.contains(QStringLiteral("org.example.Editor")));
     // A title's escape sequence never reaches the terminal.
     QVERIFY(!output.contains(QChar(0x1b)));
+}
+
+// Any client may set a title of megabytes: it is printed once, not padded into every line.
+void WindowsCommandTest::aHugeTitleLengthensOnlyItsOwnLine() {
+    XHarness harness;
+    QVERIFY2(harness.start(), qPrintable(harness.errorText()));
+    TestClient client(harness.environment());
+    QVERIFY(client.start());
+    ClientWindowSpec huge;
+    huge.title = QString(1024 * 1024, u'x');
+    ClientWindowSpec small;
+    small.title = QStringLiteral("Small one");
+    const auto first = client.open(huge);
+    const auto second = client.open(small);
+    QVERIFY(first && second);
+    QVERIFY(harness.waitForManaged(*first));
+    QVERIFY(harness.waitForManaged(*second));
+
+    QProcess text;
+    text.setProcessEnvironment(harness.environment());
+    text.start(tavorin(), {QStringLiteral("windows")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(text.exitCode(), 0);
+    const QList<QByteArray> lines = text.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.size(), 4); // heading, two windows, and the end of the last line
+    int longLines = 0;
+    for (const QByteArray& line : lines)
+        longLines += line.size() > 1000;
+    QCOMPARE(longLines, 1);
 }
 
 void WindowsCommandTest::failsCleanlyWithoutADisplay() {

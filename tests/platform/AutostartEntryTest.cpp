@@ -118,13 +118,11 @@ private Q_SLOTS:
 
     // The session must start the very program, whatever its path holds. The entry is read
     // back by GLib's key-file and shell-quoting rules, and launched by GIO as sessions do: the
-    // program leaves a mark beside itself. (GIO refuses a program path holding '%': it looks
-    // the program up before turning "%%" into "%".)
+    // program leaves a mark beside itself.
     void theSessionStartsTheProgram_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("plain") << "bin";
         QTest::newRow("spaces") << "My Programs/Tavorin 2";
-        QTest::newRow("percent") << "100% sure %f %u";
         QTest::newRow("double quotes and dollar") << "say \"hi\" $HOME";
         QTest::newRow("backslash") << "back\\slash\\n";
         QTest::newRow("backtick and single quote") << "`id` it's";
@@ -155,8 +153,6 @@ private Q_SLOTS:
         g_strfreev(argv);
         QCOMPARE(parsed, program);
 
-        if (folder.contains(u'%'))
-            return;
         GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.constData());
         QVERIFY2(info, "GIO does not accept the entry");
         GError* error = nullptr;
@@ -167,6 +163,24 @@ private Q_SLOTS:
         QVERIFY2(launched, qPrintable(launchError));
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(program + QStringLiteral(".ran")); },
                                 10000));
+    }
+
+    // GIO and systemd's generator look the program up before turning "%%" back into '%', so
+    // no session would start such an entry: it is refused, not written.
+    void pathsNoSessionStartsAreRefused_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("percent in a folder") << "/opt/100% sure/tavorin";
+        QTest::newRow("field codes") << "/opt/%f %u %%/tavorin";
+    }
+    void pathsNoSessionStartsAreRefused() {
+        QFETCH(QString, program);
+        AutostartEntry entry;
+        const QString error = entry.enable(program);
+        QCOMPARE(error, QStringLiteral("Cannot start ") + program +
+                            QStringLiteral(" at login: sessions do not start a program whose "
+                                           "path holds '%'"));
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(!entry.isEnabled());
     }
 
     // What cannot be written or removed is reported, and the status keeps telling the truth.

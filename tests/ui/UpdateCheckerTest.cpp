@@ -93,6 +93,10 @@ private Q_SLOTS:
         refused("url over http", feed("\"0.2.0\"", "http://tavorin.brontel.com/"), notHttps);
         refused("url runs script", feed("\"0.2.0\"", "javascript:alert(1)"), notHttps);
         refused("url a local file", feed("\"0.2.0\"", "file:///etc/passwd"), notHttps);
+        // Taken, it would read as newer than the same version without the line break.
+        QTest::newRow("version ending in a line break")
+            << "0.1.1" << HttpAnswer{200, feed("\"0.1.1\\n\"")} << State::failed
+            << "Could not check for updates: " + notDotted;
         QTest::newRow("not found") << "0.1.0" << HttpAnswer{404, "gone"} << State::failed
                                    << "Could not check for updates: the server answered with "
                                       "status 404";

@@ -3,21 +3,8 @@
 #include "support/Log.h"
 
 #include <QDeadlineTimer>
-#include <QJsonParseError>
 
 namespace tavorin {
-
-namespace {
-
-std::optional<QJsonDocument> parseJson(const QByteArray& payload) {
-    QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(payload, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document;
-}
-
-} // namespace
 
 QString SwayIpc::socketPathFromEnvironment() {
     QString path = qEnvironmentVariable("SWAYSOCK");
@@ -88,7 +75,7 @@ bool SwayIpc::subscribe(const QByteArray& kinds, int timeoutMs) {
         while (std::optional<SwayFrame> frame = eventReader_.next()) {
             if (frame->type != quint32(SwayRequest::Subscribe))
                 continue;
-            const std::optional<QJsonDocument> answer = parseJson(frame->payload);
+            const std::optional<QJsonDocument> answer = parseSwayPayload(frame->payload);
             return answer && answer->object().value(QLatin1String("success")).toBool(false);
         }
         if (eventReader_.corrupt() || deadline.hasExpired() ||
@@ -143,7 +130,7 @@ std::optional<QJsonDocument> SwayIpc::request(SwayRequest type, const QByteArray
                 continue;
             }
             if (frame->type == quint32(type))
-                return parseJson(frame->payload);
+                return parseSwayPayload(frame->payload);
         }
         if (requestReader_.corrupt()) {
             logLine(QStringLiteral("The compositor's IPC replies are malformed; disconnecting"));
@@ -224,7 +211,7 @@ void SwayIpc::readEvents() {
 void SwayIpc::dispatchEvent(const SwayFrame& frame) {
     if (!(frame.type & swayEventBit))
         return;
-    const std::optional<QJsonDocument> document = parseJson(frame.payload);
+    const std::optional<QJsonDocument> document = parseSwayPayload(frame.payload);
     if (!document || !document->isObject())
         return;
     const QJsonObject event = document->object();

@@ -1,5 +1,9 @@
 #include "platform/sway/SwayIpcFrame.h"
 
+#include <QByteArrayView>
+#include <QJsonParseError>
+#include <QString>
+
 #include <cstring>
 
 namespace tavorin {
@@ -19,6 +23,16 @@ QByteArray encodeSwayMessage(quint32 type, const QByteArray& payload) {
     message.append(reinterpret_cast<const char*>(&type), sizeof type);
     message.append(payload);
     return message;
+}
+
+std::optional<QJsonDocument> parseSwayPayload(const QByteArray& payload) {
+    QJsonParseError error;
+    QJsonDocument document = QJsonDocument::fromJson(
+        QByteArrayView(payload).isValidUtf8() ? payload : QString::fromUtf8(payload).toUtf8(),
+        &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
 }
 
 std::optional<SwayFrame> SwayFrameReader::next() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 
 #include <optional>
 
@@ -16,6 +17,11 @@ constexpr quint32 swayEventBit = 0x80000000u;
 constexpr quint32 swayMaxPayload = 32u * 1024u * 1024u;
 
 QByteArray encodeSwayMessage(quint32 type, const QByteArray& payload);
+
+// A payload's JSON; nothing when it is not JSON. Compositors pass titles and application ids
+// on as their clients set them, which need not be UTF-8: such bytes read as U+FFFD instead of
+// making the whole reply, every other window with it, unreadable.
+std::optional<QJsonDocument> parseSwayPayload(const QByteArray& payload);
 
 struct SwayFrame {
     quint32 type = 0;

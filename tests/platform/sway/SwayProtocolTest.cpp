@@ -23,6 +23,13 @@ QJsonObject json(const char* text) {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
+// The text of a tree of one output with one workspace floating `views` (comma-separated).
+QByteArray treeText(const QByteArray& views) {
+    return R"({"id":1,"type":"root","nodes":[{"id":3,"type":"output","name":"HEADLESS-1",
+               "nodes":[{"id":4,"type":"workspace","name":"2","num":2,"floating_nodes":[)" +
+           views + "]}]}]}";
+}
+
 // A tree of one output with one workspace holding `views` (JSON objects, comma-separated).
 QJsonObject treeWith(const QByteArray& floating, const QByteArray& tiled = {}) {
     return QJsonDocument::fromJson(
@@ -199,6 +206,46 @@ private Q_SLOTS:
         QVERIFY(tree->windows[0].floating);
         QCOMPARE(tree->windows[1].id, 7);
         QVERIFY(!tree->windows[1].floating);
+    }
+
+    // Titles and application ids come as the clients set them: bytes that are not UTF-8 read
+    // as U+FFFD and leave every window of the tree readable.
+    void titlesThatAreNotUtf8_data() {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QByteArray>("appId");
+        QTest::addColumn<QString>("readTitle");
+        QTest::addColumn<QString>("readAppId");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QByteArray("foot")
+                               << QStringLiteral("café") << QStringLiteral("foot");
+        QTest::newRow("stray bytes in the title")
+            << QByteArray("bad\xff\xfe title") << QByteArray("foot")
+            << QStringLiteral("bad\uFFFD\uFFFD title") << QStringLiteral("foot");
+        QTest::newRow("a sequence cut short in the application id")
+            << QByteArray("title") << QByteArray("app\xe2\x82") << QStringLiteral("title")
+            << QStringLiteral("app\uFFFD\uFFFD");
+        QTest::newRow("an encoded surrogate")
+            << QByteArray("half \xed\xa0\x80") << QByteArray("foot")
+            << QStringLiteral("half \uFFFD\uFFFD\uFFFD") << QStringLiteral("foot");
+    }
+    void titlesThatAreNotUtf8() {
+        QFETCH(QByteArray, title);
+        QFETCH(QByteArray, appId);
+        QFETCH(QString, readTitle);
+        QFETCH(QString, readAppId);
+        const QByteArray view = R"({"type":"floating_con","shell":"xdg_shell",
+            "rect":{"x":0,"y":0,"width":10,"height":10},)";
+        const QByteArray payload =
+            treeText(view + "\"id\":7,\"app_id\":\"" + appId + "\",\"name\":\"" + title + "\"}," +
+                     view + R"("id":8,"app_id":"other","name":"the other window"})");
+        const std::optional<QJsonDocument> document = parseSwayPayload(payload);
+        QVERIFY(document);
+        const auto tree = parseSwayTree(document->object());
+        QVERIFY(tree);
+        QCOMPARE(tree->windows.size(), size_t(2));
+        QCOMPARE(tree->window(7)->title, readTitle);
+        QCOMPARE(tree->window(7)->appId, readAppId);
+        QCOMPARE(tree->window(8)->title, QStringLiteral("the other window"));
+        QVERIFY(!parseSwayPayload("{\"name\":\"bad\xff\""));
     }
 };
 
