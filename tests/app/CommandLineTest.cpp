@@ -131,7 +131,8 @@ private Q_SLOTS:
     }
 
     void quitWithNothingRunningFails() {
-        // A runtime folder of its own, so no Tavorin of the user running the tests is ended.
+        // Folders of its own (the lock is beside the configuration, an earlier version's in
+        // the runtime folder), so no Tavorin of the user running the tests is ended.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());

@@ -52,10 +52,11 @@ class ConcurrentChangesTest : public QObject {
     std::unique_ptr<TestClient> client_;
     std::unique_ptr<QTemporaryDir> files_;
 
-    QProcessEnvironment environment(const QString& busAddress) const {
+    QProcessEnvironment environment(const QString& busAddress,
+                                    const QString& runtime = QStringLiteral("runtime")) const {
         QProcessEnvironment env = x_->environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->filePath(runtime));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         return env;
     }
@@ -203,27 +204,35 @@ private Q_SLOTS:
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
     }
 
-    // One resident owner per user, whatever its bus: a second daemon on another bus refuses
-    // to start, and a command on that other bus reaches the running one.
+    // One resident owner per configuration folder, whatever its bus or runtime folder: a
+    // second daemon started elsewhere refuses to start, and a command from there reaches the
+    // running one.
+    void secondBusReachesTheOneDaemon_data() {
+        QTest::addColumn<QString>("runtime"); // of the second daemon and the commands
+        QTest::newRow("same runtime folder") << QStringLiteral("runtime");
+        QTest::newRow("another runtime folder") << QStringLiteral("elsewhere");
+    }
     void secondBusReachesTheOneDaemon() {
+        QFETCH(QString, runtime);
         QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
+        QDir().mkpath(files_->filePath(runtime));
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
         DBusSession otherBus;
         QVERIFY(otherBus.start());
+        const QProcessEnvironment elsewhere = environment(otherBus.address(), runtime);
 
-        const Run second = runTavorin({QStringLiteral("daemon")}, environment(otherBus.address()));
+        const Run second = runTavorin({QStringLiteral("daemon")}, elsewhere);
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("a Tavorin daemon is already running for this "
                                                     "user (pid %1")
                                          .arg(resident->processId())),
                  qPrintable(second.err));
 
-        const Run listed = runTavorin({QStringLiteral("layouts")}, environment(otherBus.address()));
+        const Run listed = runTavorin({QStringLiteral("layouts")}, elsewhere);
         QCOMPARE(listed.exitCode, 0);
         const Run captured =
-            runTavorin({QStringLiteral("capture"), QStringLiteral("From elsewhere")},
-                       environment(otherBus.address()));
+            runTavorin({QStringLiteral("capture"), QStringLiteral("From elsewhere")}, elsewhere);
         QCOMPARE(captured.exitCode, 0);
         const Run shown = runTavorin({QStringLiteral("layouts")}, environment());
         QVERIFY2(shown.out.contains(QStringLiteral("From elsewhere")), qPrintable(shown.out));
@@ -240,7 +249,7 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
         // A record naming a bus nobody listens on, as after the daemon's bus went away.
-        QFile record(files_->filePath(QStringLiteral("runtime/tavorin/resident.lock")));
+        QFile record(files_->filePath(QStringLiteral("tavorin/resident.lock")));
         QVERIFY(record.open(QIODevice::ReadWrite));
         const QByteArray pid = record.readLine();
         QVERIFY(record.resize(0));
