@@ -127,6 +127,10 @@ private:
     ScreenSource* screens_ = nullptr;
 };
 
+// Why the preferences file itself cannot be read (not a regular file, no permission), in the
+// words every command reports it with, or empty.
+QString preferencesFileProblem(const Preferences& preferences);
+
 // The access commands use: the running daemon of this user when there is one, else the
 // preferences file of this user.
 std::unique_ptr<StoreAccess> openStoreAccess();
