@@ -73,18 +73,25 @@ bool DaemonService::requireDisplay() {
     return false;
 }
 
-void DaemonService::storeLayouts(const QString& result) {
+void DaemonService::storeNewLayout(const Layout& layout) {
     // A change asked for from outside is on disk before the caller hears of it, whatever
     // becomes of this process.
     AppState& state = daemon_.appState();
     if (state.saveLayouts())
         return;
-    const QString failure = QStringLiteral("the layout was added but could not be stored yet - ");
+    const QString failure = QStringLiteral("the layout was not added - ");
+    const QUuid id = layout.id;
     if (!state.lastSaveWaitsForLock()) {
-        sendErrorReply(daemonErrorFailed, failure + state.lastSaveError());
+        const QString problem = state.lastSaveError();
+        state.withdrawLayout(id);
+        sendErrorReply(daemonErrorFailed, failure + problem);
         return;
     }
-    answerOnceStored(result, failure);
+    setDelayedReply(true);
+    storeThenReply({[&state] { return state.saveLayouts(); },
+                    [&state] { return state.lastSaveError(); }, failure},
+                   connection(), message().createReply(uuidText(id)), message(),
+                   [&state, id] { state.withdrawLayout(id); });
 }
 
 void DaemonService::answerOnceStored(const QVariant& result, const QString& failure) {
@@ -170,7 +177,7 @@ QString DaemonService::AddLayout(const QString& document) {
     }
     const Layout layout = decoded.layouts.front();
     daemon_.appState().addLayout(layout);
-    storeLayouts(uuidText(layout.id));
+    storeNewLayout(layout);
     return uuidText(layout.id);
 }
 
@@ -195,7 +202,7 @@ QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
         return {};
     }
     daemon_.appState().addLayout(*layout);
-    storeLayouts(uuidText(layout->id));
+    storeNewLayout(*layout);
     return uuidText(layout->id);
 }
 

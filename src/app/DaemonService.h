@@ -15,6 +15,7 @@
 namespace tavorin {
 
 class Daemon;
+struct Layout;
 
 inline const QString daemonServiceName = QStringLiteral("com.brontel.Tavorin");
 inline const QString daemonObjectPath = QStringLiteral("/com/brontel/Tavorin");
@@ -70,9 +71,10 @@ public Q_SLOTS:
     void SetAutoApply(bool enabled);
 
 private:
-    // Stores the change before `result` is the answer; while another process holds the
-    // file's lock the answer waits (StoreRetry), the daemon does not.
-    void storeLayouts(const QString& result);
+    // Stores the layout just added before its id is the answer; while another process holds
+    // the file's lock the answer waits (StoreRetry), the daemon does not. A layout that cannot
+    // be stored is taken back: the caller is told it was not added, and it never is later.
+    void storeNewLayout(const Layout& layout);
     // Answers with `result` once the changes kept in memory are stored (see StoreRetry).
     void answerOnceStored(const QVariant& result, const QString& failure);
     int importDocument(const QByteArray& document);

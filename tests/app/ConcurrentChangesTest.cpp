@@ -307,8 +307,9 @@ private Q_SLOTS:
     }
 
     // A process that keeps the preferences lock (a stopped command, a backup tool) stalls
-    // nothing for good: a command gives up after its bounded wait, the daemon answers at once
-    // and says the change waits, and stores it once the lock is let go.
+    // nothing for good: a command gives up after its bounded wait, and so does the daemon's
+    // answer. Either way the change the command reports as failed is never stored later, so a
+    // script that tries again makes no duplicate.
     void heldLockStallsNothing() {
         QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
         QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
@@ -330,28 +331,27 @@ private Q_SLOTS:
 
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
-        const Run captured = runTavorin(
-            {QStringLiteral("capture"), QStringLiteral("Captured while locked")}, environment());
+        const QStringList capture{QStringLiteral("capture"),
+                                  QStringLiteral("Captured while locked")};
+        const Run captured = runTavorin(capture, environment());
         QCOMPARE(captured.exitCode, 1);
-        QVERIFY2(captured.err.contains(QStringLiteral("could not be stored yet - "
+        QVERIFY2(captured.err.contains(QStringLiteral("the layout was not added - "
                                                       "preferences.json.lock is held by another "
                                                       "process")),
                  qPrintable(captured.err));
         const Run listed = runTavorin({QStringLiteral("layouts")}, environment());
         QCOMPARE(listed.exitCode, 0);
-        QVERIFY(listed.out.contains(QStringLiteral("Captured while locked")));
+        QVERIFY2(!listed.out.contains(QStringLiteral("Captured while locked")),
+                 qPrintable(listed.out));
 
         ::close(holder);
-        QVERIFY(waitUntil(
-            [&] {
-                const auto layouts =
-                    decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or(""))
-                        .layouts;
-                return layouts.size() == 1 &&
-                       layouts[0].name == QStringLiteral("Captured while locked");
-            },
-            10000));
+        const Run retried = runTavorin(capture, environment());
+        QCOMPARE(retried.exitCode, 0);
         QCOMPARE(terminate(*resident), 0);
+        const auto layouts =
+            decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), size_t(1));
+        QCOMPARE(layouts[0].name, QStringLiteral("Captured while locked"));
     }
 };
 
