@@ -92,6 +92,10 @@ const QHash<QString, QString>& methodDescriptions() {
                         "answers with its id.")},
         {QStringLiteral("ApplyLayout"),
          QStringLiteral("Applies a layout given by name or id; answers once it is applied.")},
+        {QStringLiteral("ApplyLayoutWithSummary"),
+         QStringLiteral("The same, answered with what the run did: the numbers placed, "
+                        "alreadyCorrect, notFound, notPlaced and leftToTiling, and "
+                        "notPlacedReasons.")},
         {QStringLiteral("ListProfiles"), QStringLiteral("The saved display profiles (JSON).")},
         {QStringLiteral("SaveProfile"),
          QStringLiteral("Saves the connected displays as a profile with this name (empty: a "
