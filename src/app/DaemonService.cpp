@@ -24,13 +24,36 @@ namespace {
 // The most a document passed inline may hold.
 constexpr qsizetype maxInlineDocumentChars = 1024 * 1024;
 
-// Replies to a call once a layout application has finished: a failure when a window was
-// asked to move and did not.
-QCoro::Task<> applyThenReply(LayoutEngine& engine, Layout layout, QDBusConnection bus,
-                             QDBusMessage call) {
+// A run asked for on the bus, as a hotkey's: queued with the others, then marked applied
+// whatever it achieved.
+QCoro::Task<ApplySummary> applyAndMarkApplied(LayoutEngine& engine, AppState& store,
+                                              Layout layout) {
     ApplySummary summary;
+    const QUuid id = layout.id;
     co_await engine.applyLayout(std::move(layout), true, &summary);
-    if (summary.notPlaced == 0)
+    store.markApplied(id);
+    co_return summary;
+}
+
+QVariantMap summaryAnswer(const ApplySummary& summary) {
+    return {
+        {QStringLiteral("placed"), summary.placed},
+        {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},
+        {QStringLiteral("notFound"), summary.notFound},
+        {QStringLiteral("notPlaced"), summary.notPlaced},
+        {QStringLiteral("leftToTiling"), summary.leftToTiling},
+        {QStringLiteral("notPlacedReasons"), summary.notPlacedReasons},
+    };
+}
+
+// Replies to a call once the run has ended: with what it did, or (for the plain call) with a
+// failure when a window was asked to move and did not.
+QCoro::Task<> applyThenReply(DaemonService::ApplyRun run, Layout layout, bool withSummary,
+                             QDBusConnection bus, QDBusMessage call) {
+    const ApplySummary summary = co_await run(std::move(layout));
+    if (withSummary)
+        bus.send(call.createReply(QVariant(summaryAnswer(summary))));
+    else if (summary.notPlaced == 0)
         bus.send(call.createReply());
     else
         bus.send(call.createErrorReply(
@@ -60,7 +83,10 @@ void DaemonService::registerTypes() {
     qDBusRegisterMetaType<QList<LayoutSummary>>();
 }
 
-DaemonService::DaemonService(Daemon& daemon, QObject* parent) : QObject(parent), daemon_(daemon) {
+DaemonService::DaemonService(Daemon& daemon, QObject* parent)
+    : QObject(parent), daemon_(daemon), applyRun_([&daemon](Layout layout) {
+          return applyAndMarkApplied(daemon.engine(), daemon.appState(), std::move(layout));
+      }) {
     registerTypes();
 }
 
@@ -73,18 +99,25 @@ bool DaemonService::requireDisplay() {
     return false;
 }
 
-void DaemonService::storeLayouts(const QString& result) {
+void DaemonService::storeNewLayout(const Layout& layout) {
     // A change asked for from outside is on disk before the caller hears of it, whatever
     // becomes of this process.
     AppState& state = daemon_.appState();
     if (state.saveLayouts())
         return;
-    const QString failure = QStringLiteral("the layout was added but could not be stored yet - ");
+    const QString failure = QStringLiteral("the layout was not added - ");
+    const QUuid id = layout.id;
     if (!state.lastSaveWaitsForLock()) {
-        sendErrorReply(daemonErrorFailed, failure + state.lastSaveError());
+        const QString problem = state.lastSaveError();
+        state.withdrawLayout(id);
+        sendErrorReply(daemonErrorFailed, failure + problem);
         return;
     }
-    answerOnceStored(result, failure);
+    setDelayedReply(true);
+    storeThenReply({[&state] { return state.saveLayouts(); },
+                    [&state] { return state.lastSaveError(); }, failure},
+                   connection(), message().createReply(uuidText(id)), message(),
+                   [&state, id] { state.withdrawLayout(id); });
 }
 
 void DaemonService::answerOnceStored(const QVariant& result, const QString& failure) {
@@ -170,7 +203,7 @@ QString DaemonService::AddLayout(const QString& document) {
     }
     const Layout layout = decoded.layouts.front();
     daemon_.appState().addLayout(layout);
-    storeLayouts(uuidText(layout.id));
+    storeNewLayout(layout);
     return uuidText(layout.id);
 }
 
@@ -195,11 +228,20 @@ QString DaemonService::CaptureLayout(const QString& name, const QString& icon) {
         return {};
     }
     daemon_.appState().addLayout(*layout);
-    storeLayouts(uuidText(layout->id));
+    storeNewLayout(*layout);
     return uuidText(layout->id);
 }
 
 void DaemonService::ApplyLayout(const QString& layoutArgument) {
+    applyThenAnswer(layoutArgument, false);
+}
+
+QVariantMap DaemonService::ApplyLayoutWithSummary(const QString& layoutArgument) {
+    applyThenAnswer(layoutArgument, true);
+    return {};
+}
+
+void DaemonService::applyThenAnswer(const QString& layoutArgument, bool withSummary) {
     QString problem;
     std::optional<Layout> layout =
         layoutFromArgument(daemon_.appState().layouts(), layoutArgument, &problem);
@@ -209,8 +251,9 @@ void DaemonService::ApplyLayout(const QString& layoutArgument) {
     }
     if (!requireDisplay())
         return;
+    // Answered when the run ends; meanwhile the service answers other calls.
     setDelayedReply(true);
-    applyThenReply(daemon_.engine(), std::move(*layout), connection(), message());
+    applyThenReply(applyRun_, std::move(*layout), withSummary, connection(), message());
 }
 
 QString DaemonService::ListProfiles() {

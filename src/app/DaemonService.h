@@ -3,18 +3,23 @@
 // own saves never lose it. Documents travel as the same JSON text as in the preferences file.
 #pragma once
 
+#include "engine/LayoutEngine.h"
+
+#include <QCoroTask>
 #include <QDBusArgument>
 #include <QDBusContext>
 #include <QDBusUnixFileDescriptor>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
 namespace tavorin {
 
 class Daemon;
+struct Layout;
 
 inline const QString daemonServiceName = QStringLiteral("com.brontel.Tavorin");
 inline const QString daemonObjectPath = QStringLiteral("/com/brontel/Tavorin");
@@ -45,6 +50,12 @@ public:
         displayAvailable_ = std::move(displayAvailable);
     }
 
+    // How a layout asked for on the bus is run; by default queued with the resident's other
+    // runs and marked applied, as a hotkey's run is. The tray application also shows it on the
+    // layout's card.
+    using ApplyRun = std::function<QCoro::Task<ApplySummary>(Layout)>;
+    void setApplyRun(ApplyRun run) { applyRun_ = std::move(run); }
+
 public Q_SLOTS:
     QList<tavorin::LayoutSummary> ListLayouts();
     QString ExportLayouts();
@@ -61,8 +72,11 @@ public Q_SLOTS:
     // Captures the windows of the daemon's session into a new layout; its id.
     QString CaptureLayout(const QString& name, const QString& icon);
     // Applies a layout given by id or name, launching missing applications; replies once the
-    // run has finished.
+    // run has finished, with a failure when a window was not placed.
     void ApplyLayout(const QString& layout);
+    // The same, answered with what the run did: the numbers placed, alreadyCorrect, notFound,
+    // notPlaced and leftToTiling, and notPlacedReasons, one text per window not placed.
+    QVariantMap ApplyLayoutWithSummary(const QString& layout);
     QString ListProfiles();
     // Saves the present displays as a profile. An empty name takes the suggested name, an
     // empty layout leaves the profile without one. The new profile's id.
@@ -70,17 +84,21 @@ public Q_SLOTS:
     void SetAutoApply(bool enabled);
 
 private:
-    // Stores the change before `result` is the answer; while another process holds the
-    // file's lock the answer waits (StoreRetry), the daemon does not.
-    void storeLayouts(const QString& result);
+    // Stores the layout just added before its id is the answer; while another process holds
+    // the file's lock the answer waits (StoreRetry), the daemon does not. A layout that cannot
+    // be stored is taken back: the caller is told it was not added, and it never is later.
+    void storeNewLayout(const Layout& layout);
     // Answers with `result` once the changes kept in memory are stored (see StoreRetry).
     void answerOnceStored(const QVariant& result, const QString& failure);
     int importDocument(const QByteArray& document);
     // Replies with a failure and returns false when the display is gone.
     bool requireDisplay();
+    // Finds the layout, queues its run and answers once it has ended.
+    void applyThenAnswer(const QString& layoutArgument, bool withSummary);
 
     Daemon& daemon_;
     std::function<bool()> displayAvailable_;
+    ApplyRun applyRun_;
 };
 
 QDBusArgument& operator<<(QDBusArgument& argument, const LayoutSummary& summary);

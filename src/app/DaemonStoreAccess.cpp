@@ -6,11 +6,15 @@
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"
+#include "support/UuidText.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tavorin {
 
@@ -19,6 +23,8 @@ namespace {
 // Long enough for an application of a layout that launches applications; every other call is
 // answered at once by a daemon that is alive, so silence for longer is reported.
 constexpr int applyTimeoutMs = 120'000;
+// A run waits up to 10 s for each application it launches, after the runs queued before it.
+constexpr int applyTimeoutPerAppMs = 30'000;
 constexpr int callTimeoutMs = 15'000;
 // Whole layouts documents of up to 64 MiB are read, checked and stored before the answer.
 constexpr int documentTimeoutMs = 60'000;
@@ -70,8 +76,8 @@ std::unique_ptr<StoreAccess> DaemonStoreAccess::connectToAddress(const QString& 
 DaemonStoreAccess::DaemonStoreAccess(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 QDBusMessage DaemonStoreAccess::call(const QString& method, const QVariantList& arguments,
-                                     QString* problem) {
-    return callObject(daemonObjectPath, daemonInterfaceName, method, arguments, problem);
+                                     QString* problem, int timeoutMs) {
+    return callObject(daemonObjectPath, daemonInterfaceName, method, arguments, problem, timeoutMs);
 }
 
 QDBusMessage DaemonStoreAccess::callTriggers(const QString& method, const QVariantList& arguments,
@@ -81,13 +87,14 @@ QDBusMessage DaemonStoreAccess::callTriggers(const QString& method, const QVaria
 
 QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& interface,
                                            const QString& method, const QVariantList& arguments,
-                                           QString* problem) {
+                                           QString* problem, int timeoutMs) {
     QDBusMessage message =
         QDBusMessage::createMethodCall(daemonServiceName, path, interface, method);
     message.setArguments(arguments);
-    const int timeoutMs = method == QStringLiteral("ApplyLayout")      ? applyTimeoutMs
-                          : method.contains(QStringLiteral("Layouts")) ? documentTimeoutMs
-                                                                       : callTimeoutMs;
+    if (timeoutMs <= 0)
+        timeoutMs = method.startsWith(QStringLiteral("ApplyLayout")) ? applyTimeoutMs
+                    : method.contains(QStringLiteral("Layouts"))     ? documentTimeoutMs
+                                                                     : callTimeoutMs;
     QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const bool fromDaemon = reply.errorName().startsWith(daemonInterfaceName);
@@ -96,6 +103,35 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
                                     reply.errorMessage();
     }
     return reply;
+}
+
+std::optional<ResidentApply> DaemonStoreAccess::applyThroughResident(const Layout& layout) {
+    const QString id = uuidText(layout.id);
+    const int timeoutMs =
+        std::max(applyTimeoutMs, int(layout.appNames().size()) * applyTimeoutPerAppMs);
+    ResidentApply applied;
+    QDBusMessage reply =
+        call(QStringLiteral("ApplyLayoutWithSummary"), {id}, &applied.error, timeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // An earlier version, still running after an upgrade: its run says only whether every
+        // window it moved was placed.
+        applied.error.clear();
+        call(QStringLiteral("ApplyLayout"), {id}, &applied.error, timeoutMs);
+        return applied;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return applied;
+    const QVariantMap answer = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    ApplySummary summary;
+    summary.placed = answer.value(QStringLiteral("placed")).toInt();
+    summary.alreadyCorrect = answer.value(QStringLiteral("alreadyCorrect")).toInt();
+    summary.notFound = answer.value(QStringLiteral("notFound")).toInt();
+    summary.notPlaced = answer.value(QStringLiteral("notPlaced")).toInt();
+    summary.leftToTiling = answer.value(QStringLiteral("leftToTiling")).toInt();
+    summary.notPlacedReasons = answer.value(QStringLiteral("notPlacedReasons")).toStringList();
+    applied.summary = summary;
+    return applied;
 }
 
 const std::vector<Layout>& DaemonStoreAccess::readLayouts() {

@@ -32,6 +32,7 @@ public:
                                               QString* problem) override;
     bool setAutoApply(bool enabled, QString* problem) override;
     bool isResident() const override { return true; }
+    std::optional<ResidentApply> applyThroughResident(const Layout& layout) override;
 
     // A hotkey change is registered or released by the daemon at once.
     HotkeyChange setHotkey(const QUuid& layoutId,
@@ -45,12 +46,14 @@ public:
 
 private:
     // Calls a method of the daemon; the reply, with a readable `problem` on failure.
-    QDBusMessage call(const QString& method, const QVariantList& arguments, QString* problem);
+    QDBusMessage call(const QString& method, const QVariantList& arguments, QString* problem,
+                      int timeoutMs = 0);
     // The same on the daemon's triggers object.
     QDBusMessage callTriggers(const QString& method, const QVariantList& arguments,
                               QString* problem);
+    // `timeoutMs` 0: the method's usual bound.
     QDBusMessage callObject(const QString& path, const QString& interface, const QString& method,
-                            const QVariantList& arguments, QString* problem);
+                            const QVariantList& arguments, QString* problem, int timeoutMs = 0);
     // The outcome of a change sent to the daemon, with its message when it refused.
     static StoreResult resultOf(const QDBusMessage& reply, const QString& problem);
 

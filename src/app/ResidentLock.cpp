@@ -1,5 +1,7 @@
 #include "app/ResidentLock.h"
 
+#include "store/Preferences.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,17 +35,73 @@ std::optional<ResidentOwner> readOwner(int fd) {
     return ResidentOwner{pid, lines.value(1)};
 }
 
-// A folder or file that only this user can change: anything else may name a bus someone
-// else listens on.
-bool isPrivate(const QString& path) {
+// A folder that only this user can change: anything else may name a bus someone else listens
+// on. The configuration folder may be a link (dotfile managers make them); the folder it leads
+// to is what must be private.
+bool isPrivateFolder(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::getuid() &&
-           (st.st_mode & 022) == 0;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
 }
 
-int openLockFile(int flags) {
-    return ::open(QFile::encodeName(ResidentLock::filePath()).constData(),
-                  flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+QString folderOf(const QString& filePath) {
+    return QFileInfo(filePath).absolutePath();
+}
+
+int openLockFile(const QString& path, int flags) {
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// The owner holding the lock at `path`, or none when nobody holds it or the file cannot be
+// trusted.
+std::optional<ResidentOwner> heldBy(const QString& path) {
+    if (!isPrivateFolder(folderOf(path)))
+        return std::nullopt;
+    const int fd = openLockFile(path, O_RDONLY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::optional<ResidentOwner> owner;
+    // A shared lock can be had exactly when no owner holds the exclusive one.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        owner = readOwner(fd).value_or(ResidentOwner{});
+    ::close(fd);
+    return owner;
+}
+
+// Makes the folder (private, as the preferences file's folder is made) and closes it to
+// others when it is open to them.
+bool preparePrivateFolder(const QString& folder, QString* error) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+        (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
+        *error = QStringLiteral("cannot create %1 - %2").arg(folder, errnoText());
+        return false;
+    }
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 022) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        *error = QStringLiteral("cannot make %1 private - %2").arg(folder, errnoText());
+        return false;
+    }
+    if (!isPrivateFolder(folder)) {
+        *error = QStringLiteral("%1 belongs to another user or is open to others").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+QString runningMessage(const std::optional<ResidentOwner>& owner) {
+    if (!owner || owner->pid <= 0)
+        return QStringLiteral("a Tavorin daemon is already running for this user");
+    return QStringLiteral("a Tavorin daemon is already running for this user (pid %1, on the "
+                          "session bus %2)")
+        .arg(owner->pid)
+        .arg(owner->busAddress);
 }
 
 } // namespace
@@ -57,10 +115,16 @@ ResidentLock::~ResidentLock() {
 }
 
 QString ResidentLock::filePath() {
+    // Beside the stores it guards: every process working on them finds it, whatever runtime
+    // folder or session bus it was started with.
+    return QFileInfo(Preferences::defaultFilePath()).absolutePath() +
+           QStringLiteral("/resident.lock");
+}
+
+QString ResidentLock::earlierFilePath() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime + QStringLiteral("/tavorin/resident.lock");
-    // Without a runtime folder: a private one in the temporary folder, checked before use.
     return QDir::tempPath() + QStringLiteral("/tavorin-runtime-%1/resident.lock").arg(::getuid());
 }
 
@@ -75,16 +139,9 @@ QString ResidentLock::sessionBusAddress() {
 
 bool ResidentLock::acquire(const QString& busAddress, std::optional<ResidentOwner>* owner,
                            QString* error) {
-    const QString folder = QFileInfo(filePath()).absolutePath();
-    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
-        *error = QStringLiteral("cannot create %1 - %2").arg(folder, errnoText());
+    if (!preparePrivateFolder(folderOf(filePath()), error))
         return false;
-    }
-    if (!isPrivate(folder)) {
-        *error = QStringLiteral("%1 belongs to another user or is open to others").arg(folder);
-        return false;
-    }
-    const int fd = openLockFile(O_RDWR | O_CREAT);
+    const int fd = openLockFile(filePath(), O_RDWR | O_CREAT);
     if (fd < 0) {
         *error = QStringLiteral("cannot open %1 - %2").arg(filePath(), errnoText());
         return false;
@@ -111,37 +168,23 @@ bool ResidentLock::acquire(const QString& busAddress, std::optional<ResidentOwne
 }
 
 QString ResidentLock::claim(const QString& busAddress) {
+    // An earlier version keeps its lock in the runtime folder and knows nothing of this one;
+    // while it runs it owns the stores.
+    if (const std::optional<ResidentOwner> earlier = heldBy(earlierFilePath()))
+        return runningMessage(earlier);
     std::optional<ResidentOwner> owner;
     QString error;
     if (acquire(busAddress, &owner, &error))
         return {};
     if (!error.isEmpty())
         return QStringLiteral("cannot claim the stores for this process - ") + error;
-    if (!owner)
-        return QStringLiteral("a Tavorin daemon is already running for this user");
-    return QStringLiteral("a Tavorin daemon is already running for this user (pid %1, on the "
-                          "session bus %2)")
-        .arg(owner->pid)
-        .arg(owner->busAddress);
+    return runningMessage(owner);
 }
 
 std::optional<ResidentOwner> ResidentLock::currentOwner() {
-    if (!isPrivate(QFileInfo(filePath()).absolutePath()))
-        return std::nullopt;
-    const int fd = openLockFile(O_RDONLY);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::optional<ResidentOwner> owner;
-    // A shared lock can be had exactly when no owner holds the exclusive one.
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        owner = readOwner(fd).value_or(ResidentOwner{});
-    ::close(fd);
-    return owner;
+    if (std::optional<ResidentOwner> owner = heldBy(filePath()))
+        return owner;
+    return heldBy(earlierFilePath());
 }
 
 } // namespace tavorin

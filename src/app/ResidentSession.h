@@ -44,6 +44,7 @@ public:
 
     Daemon& daemon() { return *daemon_; }
     DaemonTriggers& triggers() { return *triggers_; }
+    DaemonService& service() { return *service_; }
     Preferences& preferences() { return *preferences_; }
     DesktopSession& desktop() { return *desktop_; }
 

@@ -27,12 +27,16 @@ std::vector<Layout> LocalStoreAccess::layouts() {
     return appState().layouts();
 }
 
-QString LocalStoreAccess::fileProblem() {
-    const QString error = prefs_->readError();
+QString preferencesFileProblem(const Preferences& preferences) {
+    const QString error = preferences.readError();
     if (error.isEmpty())
         return {};
     return QStringLiteral("the preferences file %1 cannot be read - %2")
-        .arg(prefs_->filePath(), error);
+        .arg(preferences.filePath(), error);
+}
+
+QString LocalStoreAccess::fileProblem() {
+    return preferencesFileProblem(*prefs_);
 }
 
 QStringList LocalStoreAccess::takeNotices() {

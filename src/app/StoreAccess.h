@@ -3,6 +3,7 @@
 // so nothing a command changes is lost when the resident process saves its own copy.
 #pragma once
 
+#include "engine/LayoutEngine.h"
 #include "model/Display.h"
 #include "model/Layout.h"
 #include "model/LayoutSchedule.h"
@@ -33,6 +34,13 @@ struct StoreResult {
     static StoreResult failed(QString why) {
         return {why.isEmpty() ? QStringLiteral("no reason was given") : std::move(why)};
     }
+};
+
+// What became of a layout handed to the running Tavorin to apply.
+struct ResidentApply {
+    QString error; // why it was not applied there, or empty
+    // What the run did; none from an earlier version, which does not say.
+    std::optional<ApplySummary> summary;
 };
 
 // What became of a hotkey change.
@@ -79,6 +87,11 @@ public:
 
     // Whether a running Tavorin answers for the stores.
     virtual bool isResident() const { return false; }
+    // Applies the layout in the running Tavorin, queued with its own runs and answered once
+    // the run has ended; none where no Tavorin runs, and the caller runs its own engine.
+    virtual std::optional<ResidentApply> applyThroughResident(const Layout&) {
+        return std::nullopt;
+    }
 
     // Things the user must hear of once, such as a damaged file that was moved aside.
     virtual QStringList takeNotices() { return {}; }
@@ -126,6 +139,10 @@ private:
     std::unique_ptr<AppState> appState_; // made on first use: loading logs
     ScreenSource* screens_ = nullptr;
 };
+
+// Why the preferences file itself cannot be read (not a regular file, no permission), in the
+// words every command reports it with, or empty.
+QString preferencesFileProblem(const Preferences& preferences);
 
 // The access commands use: the running daemon of this user when there is one, else the
 // preferences file of this user.

@@ -10,7 +10,7 @@
 namespace tavorin {
 
 QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
-                             QDBusMessage call) {
+                             QDBusMessage call, std::function<void()> withdraw) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < StoreRetry::boundMs) {
@@ -20,7 +20,10 @@ QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage
             co_return;
         }
     }
-    bus.send(call.createErrorReply(daemonErrorFailed, retry.failure + retry.problem()));
+    const QString problem = retry.problem();
+    if (withdraw)
+        withdraw();
+    bus.send(call.createErrorReply(daemonErrorFailed, retry.failure + problem));
 }
 
 } // namespace tavorin

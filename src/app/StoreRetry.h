@@ -2,6 +2,8 @@
 // holds the preferences file's lock: the change stays in the daemon's memory, the save is
 // tried again every few tens of milliseconds, and the call is answered once it is stored, or
 // with an error once `boundMs` have passed. Only the caller waits; the daemon serves others.
+// With `withdraw`, the change is taken back before that error, so a caller told of a failure
+// never finds the change stored later.
 #pragma once
 
 #include <QCoroTask>
@@ -23,6 +25,6 @@ struct StoreRetry {
 };
 
 QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
-                             QDBusMessage call);
+                             QDBusMessage call, std::function<void()> withdraw = {});
 
 } // namespace tavorin

@@ -2,6 +2,7 @@
 
 #include "app/ColorSchemeFollower.h"
 #include "app/Daemon.h"
+#include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
 #include "app/InterfaceService.h"
 #include "app/LayoutTransfer.h"
@@ -20,6 +21,7 @@
 #include "triggers/HotkeyManager.h"
 #include "triggers/ScheduleManager.h"
 #include "ui/DisplayState.h"
+#include "ui/LayoutActions.h"
 #include "ui/PopupWindow.h"
 #include "ui/QuickSwitcherManager.h"
 #include "ui/UiModels.h"
@@ -151,6 +153,10 @@ int runTrayApplication() {
         },
         desktopDialogs([&popup] { return popup.get(); }),
         settingsServices(session.desktop()),
+    });
+    // A layout the command line applies shows on its card as a press of the card's button does.
+    session.service().setApplyRun([actions = models.actions()](Layout layout) {
+        return actions->applyAskedElsewhere(std::move(layout));
     });
     // Schedules start two seconds in; until then the stored switch colours the footer.
     models.menu()->setSchedulesEnabled(session.preferences().boolean(prefkeys::schedulesEnabled));

@@ -33,6 +33,9 @@ public:
         return {false, problem_, false, std::nullopt};
     }
     bool isResident() const override { return true; }
+    std::optional<ResidentApply> applyThroughResident(const Layout&) override {
+        return ResidentApply{problem_, std::nullopt};
+    }
 
 private:
     QString problem_;

@@ -174,6 +174,17 @@ void AppState::removeLayout(const Layout& layout) {
     }
 }
 
+void AppState::withdrawLayout(const QUuid& id) {
+    const std::optional<Layout> layout = layoutWithId(id);
+    if (!layout)
+        return;
+    change([id](std::vector<Layout>& list) {
+        std::erase_if(list, [&](const Layout& candidate) { return candidate.id == id; });
+    });
+    logLine(QStringLiteral("AppState: Took back layout '%1' - it could not be stored")
+                .arg(layout->name));
+}
+
 void AppState::updateLayout(Layout layout) {
     if (!knows(layout.id))
         return;

@@ -50,6 +50,8 @@ public:
 
     void addLayout(const Layout& layout);
     void removeLayout(const Layout& layout);
+    // Takes back an addition that could not be stored, so that no later save stores it.
+    void withdrawLayout(const QUuid& id);
     void updateLayout(Layout layout);
     void renameLayout(const QUuid& id, const QString& name);
     void setHotkey(const QUuid& id, const std::optional<QString>& hotkey,

@@ -25,15 +25,22 @@ bool LayoutActions::apply(const QString& layoutId) {
     std::optional<Layout> layout = store_.layoutWithId(id);
     if (!layout)
         return false;
-    list_.setApplying(id, true);
-    runApply(std::move(*layout));
+    runApply(std::move(*layout), nullptr);
     return true;
 }
 
-QCoro::Task<> LayoutActions::runApply(Layout layout) {
+QCoro::Task<ApplySummary> LayoutActions::applyAskedElsewhere(Layout layout) {
+    ApplySummary summary;
+    co_await runApply(std::move(layout), &summary);
+    co_return summary;
+}
+
+QCoro::Task<> LayoutActions::runApply(Layout layout, ApplySummary* summary) {
     QPointer<LayoutActions> self(this);
     const QUuid id = layout.id;
-    co_await engine_.applyLayout(std::move(layout), true);
+    // A run of this layout going on already is joined: the engine queues it once.
+    list_.setApplying(id, true);
+    co_await engine_.applyLayout(std::move(layout), true, summary);
     if (!self)
         co_return;
     // The confirmation shows whatever the run achieved.

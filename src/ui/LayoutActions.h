@@ -4,6 +4,8 @@
 // Layouts are named by their id text, as the list model hands it out.
 #pragma once
 
+#include "engine/LayoutEngine.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -16,7 +18,6 @@ namespace tavorin {
 
 class AppState;
 class HotkeyManager;
-class LayoutEngine;
 class LayoutListModel;
 struct Layout;
 
@@ -41,6 +42,9 @@ public:
     // Starts a run of the layout, or joins the one running; false when there is no such layout.
     // applyFinished follows when the run ends.
     Q_INVOKABLE bool apply(const QString& layoutId);
+    // A run asked for elsewhere (the command line): shown on the card and confirmed as the
+    // card's own run is, and waited for; what it did.
+    QCoro::Task<ApplySummary> applyAskedElsewhere(Layout layout);
     Q_INVOKABLE void rename(const QString& layoutId, const QString& name);
     Q_INVOKABLE void duplicate(const QString& layoutId);
     Q_INVOKABLE void remove(const QString& layoutId);
@@ -66,7 +70,8 @@ Q_SIGNALS:
     void applyFinished(const QString& layoutId);
 
 private:
-    QCoro::Task<> runApply(Layout layout);
+    // `summary`, when given, must outlive the run.
+    QCoro::Task<> runApply(Layout layout, ApplySummary* summary);
     void captureNow(const QString& name, const QString& icon);
     void setCapturing(bool capturing);
     void setCaptureError(const QString& error);

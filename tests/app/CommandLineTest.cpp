@@ -131,7 +131,8 @@ private Q_SLOTS:
     }
 
     void quitWithNothingRunningFails() {
-        // A runtime folder of its own, so no Tavorin of the user running the tests is ended.
+        // Folders of its own (the lock is beside the configuration, an earlier version's in
+        // the runtime folder), so no Tavorin of the user running the tests is ended.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home_->path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_->path());
@@ -484,6 +485,9 @@ private Q_SLOTS:
         QTest::newRow("layouts") << QStringList{"layouts"};
         QTest::newRow("schedules") << QStringList{"schedules"};
         QTest::newRow("import") << QStringList{"import", "in.json"};
+        // Not the defaults: they are what an absent file holds.
+        QTest::newRow("config get") << QStringList{"config", "get"};
+        QTest::newRow("config get one key") << QStringList{"config", "get", "auto-apply"};
     }
     void nonRegularPreferencesFileFailsAtOnce() {
         QFETCH(QStringList, args);
@@ -504,6 +508,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 1);
         QVERIFY2(process.readAllStandardError().contains("not a regular file"),
                  "the reason is given");
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
     }
 
     // An exception inside a command (here: a preferences file larger than the memory the

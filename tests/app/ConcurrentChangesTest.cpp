@@ -52,10 +52,11 @@ class ConcurrentChangesTest : public QObject {
     std::unique_ptr<TestClient> client_;
     std::unique_ptr<QTemporaryDir> files_;
 
-    QProcessEnvironment environment(const QString& busAddress) const {
+    QProcessEnvironment environment(const QString& busAddress,
+                                    const QString& runtime = QStringLiteral("runtime")) const {
         QProcessEnvironment env = x_->environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), files_->path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), files_->filePath(runtime));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         return env;
     }
@@ -203,27 +204,35 @@ private Q_SLOTS:
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QStringLiteral(", "))));
     }
 
-    // One resident owner per user, whatever its bus: a second daemon on another bus refuses
-    // to start, and a command on that other bus reaches the running one.
+    // One resident owner per configuration folder, whatever its bus or runtime folder: a
+    // second daemon started elsewhere refuses to start, and a command from there reaches the
+    // running one.
+    void secondBusReachesTheOneDaemon_data() {
+        QTest::addColumn<QString>("runtime"); // of the second daemon and the commands
+        QTest::newRow("same runtime folder") << QStringLiteral("runtime");
+        QTest::newRow("another runtime folder") << QStringLiteral("elsewhere");
+    }
     void secondBusReachesTheOneDaemon() {
+        QFETCH(QString, runtime);
         QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
+        QDir().mkpath(files_->filePath(runtime));
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
         DBusSession otherBus;
         QVERIFY(otherBus.start());
+        const QProcessEnvironment elsewhere = environment(otherBus.address(), runtime);
 
-        const Run second = runTavorin({QStringLiteral("daemon")}, environment(otherBus.address()));
+        const Run second = runTavorin({QStringLiteral("daemon")}, elsewhere);
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("a Tavorin daemon is already running for this "
                                                     "user (pid %1")
                                          .arg(resident->processId())),
                  qPrintable(second.err));
 
-        const Run listed = runTavorin({QStringLiteral("layouts")}, environment(otherBus.address()));
+        const Run listed = runTavorin({QStringLiteral("layouts")}, elsewhere);
         QCOMPARE(listed.exitCode, 0);
         const Run captured =
-            runTavorin({QStringLiteral("capture"), QStringLiteral("From elsewhere")},
-                       environment(otherBus.address()));
+            runTavorin({QStringLiteral("capture"), QStringLiteral("From elsewhere")}, elsewhere);
         QCOMPARE(captured.exitCode, 0);
         const Run shown = runTavorin({QStringLiteral("layouts")}, environment());
         QVERIFY2(shown.out.contains(QStringLiteral("From elsewhere")), qPrintable(shown.out));
@@ -240,7 +249,7 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
         // A record naming a bus nobody listens on, as after the daemon's bus went away.
-        QFile record(files_->filePath(QStringLiteral("runtime/tavorin/resident.lock")));
+        QFile record(files_->filePath(QStringLiteral("tavorin/resident.lock")));
         QVERIFY(record.open(QIODevice::ReadWrite));
         const QByteArray pid = record.readLine();
         QVERIFY(record.resize(0));
@@ -298,8 +307,9 @@ private Q_SLOTS:
     }
 
     // A process that keeps the preferences lock (a stopped command, a backup tool) stalls
-    // nothing for good: a command gives up after its bounded wait, the daemon answers at once
-    // and says the change waits, and stores it once the lock is let go.
+    // nothing for good: a command gives up after its bounded wait, and so does the daemon's
+    // answer. Either way the change the command reports as failed is never stored later, so a
+    // script that tries again makes no duplicate.
     void heldLockStallsNothing() {
         QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
         QDir().mkpath(QFileInfo(prefsPath()).absolutePath());
@@ -321,28 +331,27 @@ private Q_SLOTS:
 
         std::unique_ptr<QProcess> resident = startDaemon(environment(), true);
         QVERIFY(resident);
-        const Run captured = runTavorin(
-            {QStringLiteral("capture"), QStringLiteral("Captured while locked")}, environment());
+        const QStringList capture{QStringLiteral("capture"),
+                                  QStringLiteral("Captured while locked")};
+        const Run captured = runTavorin(capture, environment());
         QCOMPARE(captured.exitCode, 1);
-        QVERIFY2(captured.err.contains(QStringLiteral("could not be stored yet - "
+        QVERIFY2(captured.err.contains(QStringLiteral("the layout was not added - "
                                                       "preferences.json.lock is held by another "
                                                       "process")),
                  qPrintable(captured.err));
         const Run listed = runTavorin({QStringLiteral("layouts")}, environment());
         QCOMPARE(listed.exitCode, 0);
-        QVERIFY(listed.out.contains(QStringLiteral("Captured while locked")));
+        QVERIFY2(!listed.out.contains(QStringLiteral("Captured while locked")),
+                 qPrintable(listed.out));
 
         ::close(holder);
-        QVERIFY(waitUntil(
-            [&] {
-                const auto layouts =
-                    decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or(""))
-                        .layouts;
-                return layouts.size() == 1 &&
-                       layouts[0].name == QStringLiteral("Captured while locked");
-            },
-            10000));
+        const Run retried = runTavorin(capture, environment());
+        QCOMPARE(retried.exitCode, 0);
         QCOMPARE(terminate(*resident), 0);
+        const auto layouts =
+            decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), size_t(1));
+        QCOMPARE(layouts[0].name, QStringLiteral("Captured while locked"));
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,8 @@ class DaemonEndToEndTest : public QObject {
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    busAddress_.isEmpty() ? qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")
                                          : busAddress_);
+        // The desktop entries of this test's applications.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), files_.filePath(QStringLiteral("data")));
         return env;
     }
     QString prefsPath() const {
@@ -217,6 +221,9 @@ private Q_SLOTS:
         QVERIFY(moveAway(*window));
         QVERIFY(pressKeys(QStringLiteral("super+shift+1")));
         QVERIFY(waitUntil([&] { return x_->rootFrame(*window) == saved; }));
+        // The command's run goes in the daemon's queue: one asked for while the hotkey's run
+        // of the same layout still goes on would be that run.
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("FINISHED APPLYING LAYOUT 'Desk'")));
         QVERIFY(moveAway(*window));
         QCOMPARE(tavorin({QStringLiteral("apply"), QStringLiteral("Desk")}).exitCode, 0);
         QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(saved));
@@ -303,6 +310,75 @@ private Q_SLOTS:
             decodeLayouts(Preferences(prefsPath()).bytes(prefkeys::layouts).value_or("")).layouts;
         QCOMPARE(layouts.size(), 1u);
         QCOMPARE(layouts[0].id, imported.id);
+    }
+
+    // `tavorin apply` beside a running daemon is the daemon's run: queued after the run it is
+    // doing (here one waiting for an application that never shows a window), reported with the
+    // same summary, and marked applied as a hotkey's run is.
+    void applyFromTheCommandLineIsTheDaemonsRun() {
+        TestClient client(environment());
+        QVERIFY(client.start());
+        ClientWindowSpec spec;
+        spec.title = QStringLiteral("Desk window");
+        spec.geometry = QRect(200, 150, 500, 350);
+        const auto window = client.open(spec);
+        QVERIFY(window && x_->waitForManaged(*window));
+        QCOMPARE(tavorin({QStringLiteral("capture"), QStringLiteral("Slow")}).exitCode, 0);
+        QVERIFY(moveAway(*window));
+        const QRect last = *x_->rootFrame(*window);
+        QCOMPARE(tavorin({QStringLiteral("capture"), QStringLiteral("Last")}).exitCode, 0);
+
+        // "Slow" also has the window of an application that starts but never shows one: its
+        // run waits the full time for it before it places anything.
+        QVERIFY(QDir().mkpath(files_.filePath(QStringLiteral("data/applications"))));
+        QFile entry(
+            files_.filePath(QStringLiteral("data/applications/org.example.Sleeper.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Sleeper\nExec=true\n");
+        entry.close();
+        Preferences prefs(prefsPath());
+        std::vector<Layout> layouts =
+            decodeLayouts(prefs.bytes(prefkeys::layouts).value_or("")).layouts;
+        QCOMPARE(layouts.size(), 2u);
+        WindowInfo sleeper = layouts[0].windows.front();
+        sleeper.id = QUuid::createUuid();
+        sleeper.appBundleId = QStringLiteral("org.example.Sleeper");
+        sleeper.appName = QStringLiteral("Sleeper");
+        layouts[0].windows.push_back(sleeper);
+        QVERIFY(prefs.setBytes(prefkeys::layouts, encodeLayouts(layouts).bytes));
+
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("/com/brontel/Tavorin"),
+            QStringLiteral("com.brontel.Tavorin"), QStringLiteral("ApplyLayout"));
+        call.setArguments({QStringLiteral("Slow")});
+        QDBusPendingCall slow = QDBusConnection::sessionBus().asyncCall(call, 120000);
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("LayoutEngine: Waiting for Sleeper")));
+
+        const Run applied = tavorin({QStringLiteral("apply"), QStringLiteral("Last")});
+        QCOMPARE(applied.exitCode, 0);
+        QCOMPARE(applied.out,
+                 QStringLiteral("Applied 'Last': 1 placed, 0 already correct, 0 not found\n"));
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("FINISHED APPLYING LAYOUT 'Slow'")));
+        QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(last));
+        slow.waitForFinished();
+        QCOMPARE(slow.reply().type(), QDBusMessage::ReplyMessage);
+
+        const Run json =
+            tavorin({QStringLiteral("apply"), QStringLiteral("Last"), QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(object.value(QStringLiteral("name")).toString(), QStringLiteral("Last"));
+        QCOMPARE(object.value(QStringLiteral("alreadyCorrect")).toInt(), 1);
+        QCOMPARE(object.value(QStringLiteral("notPlaced")).toInt(), 0);
+
+        QCOMPARE(terminate(*daemon), 0);
+        const QStringList recent =
+            Preferences(prefsPath()).stringList(prefkeys::recentlyApplied).value_or(QStringList());
+        QCOMPARE(QUuid::fromString(recent.value(0)), layouts[1].id);
+        QCOMPARE(QUuid::fromString(recent.value(1)), layouts[0].id);
+        client.kill();
     }
 
     void withoutDaemonTheFilesAreUsed() {

@@ -57,6 +57,33 @@ QDBusMessage callDaemon(const QString& method, const QVariantList& arguments = {
     return test::callResident(daemonObjectPath, daemonInterfaceName, method, arguments);
 }
 
+// What the command line gets from the resident when it hands it a layout to apply. The
+// command's calls block, so they run on a thread of their own while this one serves them.
+std::optional<ResidentApply> applyAsTheCommandLineDoes(const Layout& layout) {
+    std::optional<ResidentApply> result;
+    std::atomic<bool> done = false;
+    std::unique_ptr<QThread> command(QThread::create([&] {
+        if (std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon())
+            result = store->applyThroughResident(layout);
+        done = true;
+    }));
+    command->start();
+    // The resident answers from this thread's event loop.
+    const bool answered = QTest::qWaitFor([&] { return done.load(); }, 20000);
+    command->wait();
+    return answered ? result : std::nullopt;
+}
+
+// A resident of an earlier version: its ApplyLayout answers without saying what the run did.
+class EarlierResident : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.brontel.Tavorin")
+public:
+    QStringList applied;
+public Q_SLOTS:
+    void ApplyLayout(const QString& layout) { applied << layout; }
+};
+
 } // namespace
 
 class DaemonTest : public QObject {
@@ -181,6 +208,72 @@ private Q_SLOTS:
         // By the time the reply comes the window is where the layout has it.
         QCOMPARE(r.desktop.windowPosition(id).value, QPointF(10, 20));
         QCOMPARE(r.daemon->appState().lastAppliedLayoutId(), layout.id);
+    }
+
+    // What the command line prints comes from the run the resident did: the counts and the
+    // reasons, the layout marked applied whatever the run achieved.
+    void applyWithSummaryAnswersWhatTheRunDid() {
+        Layout layout = makeEditorLayout(QStringLiteral("Work"));
+        WindowInfo gone = layout.windows.front();
+        gone.id = QUuid::createUuid();
+        gone.appBundleId = QStringLiteral("org.example.Gone");
+        gone.appName = QStringLiteral("Gone");
+        layout.windows.push_back(gone);
+        Resident r({layout});
+        const qint32 pid = r.desktop.addApplication(
+            {0, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
+        SimWindow window;
+        window.pid = pid;
+        window.title = QStringLiteral("notes");
+        window.frame = QRectF(300, 300, 640, 480);
+        const WindowId id = r.desktop.addWindow(window);
+        QVERIFY(r.serve());
+        r.daemon->engine().setWaitScale(0.001);
+
+        QDBusMessage reply =
+            callDaemon(QStringLiteral("ApplyLayoutWithSummary"), {QStringLiteral("Work")});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.signature(), QStringLiteral("a{sv}"));
+        QCOMPARE(r.desktop.windowPosition(id).value, QPointF(10, 20));
+        QCOMPARE(r.daemon->appState().recentlyAppliedIds().value(0), layout.id);
+
+        r.desktop.window(id)->stubborn = true;
+        r.desktop.window(id)->frame = QRectF(300, 300, 640, 480);
+        const std::optional<ResidentApply> applied = applyAsTheCommandLineDoes(layout);
+        QVERIFY(applied);
+        QCOMPARE(applied->error, QString());
+        QVERIFY(applied->summary);
+        QCOMPARE(applied->summary->placed, 0);
+        QCOMPARE(applied->summary->alreadyCorrect, 0);
+        QCOMPARE(applied->summary->notFound, 1);
+        QCOMPARE(applied->summary->notPlaced, 1);
+        QCOMPARE(applied->summary->leftToTiling, 0);
+        QCOMPARE(applied->summary->notPlacedReasons.size(), 1);
+        QVERIFY2(applied->summary->notPlacedReasons[0].startsWith(
+                     QStringLiteral("'untitled' of Editor is at (300,300)")),
+                 qPrintable(applied->summary->notPlacedReasons[0]));
+
+        reply = callDaemon(QStringLiteral("ApplyLayoutWithSummary"), {QStringLiteral("Nope")});
+        QCOMPARE(reply.errorName(), daemonErrorNotFound);
+    }
+
+    // A resident still running an earlier version is asked the way it knows: its run is
+    // still the one that applies the layout.
+    void earlierResidentIsAskedTheWayItKnows() {
+        EarlierResident earlier;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                            QStringLiteral("earlier-resident"));
+        QVERIFY(bus.registerObject(daemonObjectPath, &earlier, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(daemonServiceName));
+        const Layout layout = makeEditorLayout(QStringLiteral("Work"));
+        const std::optional<ResidentApply> applied = applyAsTheCommandLineDoes(layout);
+        bus.unregisterService(daemonServiceName);
+        bus.unregisterObject(daemonObjectPath);
+        QDBusConnection::disconnectFromBus(bus.name());
+        QVERIFY(applied);
+        QCOMPARE(applied->error, QString());
+        QVERIFY(!applied->summary);
+        QCOMPARE(earlier.applied, QStringList{layout.id.toString(QUuid::WithoutBraces).toUpper()});
     }
 
     // Documents travel as files handed over, not inside one message; only regular files are

@@ -13,6 +13,7 @@
 #include "ui/PopupPlacement.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -105,6 +106,26 @@ private Q_SLOTS:
         QCOMPARE(ui.store().recentlyAppliedIds().value(0), QUuid(id));
         QTRY_VERIFY_WITH_TIMEOUT(!model.index(1).data(LayoutListModel::AppliedRole).toBool(),
                                  LayoutActions::appliedConfirmationMs + 1000);
+    }
+
+    // A run the command line asks the running Tavorin for shows on the card as a press of its
+    // button does, and the asker gets what the run did.
+    void applyAskedElsewhereShowsOnTheCard() {
+        UiFixture ui(threeLayouts());
+        LayoutListModel& model = *ui.models->layouts();
+        const Layout layout = ui.store().layouts()[1];
+        QSignalSpy finished(ui.models->actions(), &LayoutActions::applyFinished);
+        QCoro::Task<ApplySummary> run = ui.models->actions()->applyAskedElsewhere(layout);
+        QVERIFY(model.index(1).data(LayoutListModel::IsApplyingRole).toBool());
+        const ApplySummary summary = QCoro::waitFor(std::move(run));
+        // Both saved windows are accounted for.
+        QCOMPARE(summary.placed + summary.alreadyCorrect + summary.notFound + summary.notPlaced +
+                     summary.leftToTiling,
+                 2);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!model.index(1).data(LayoutListModel::IsApplyingRole).toBool());
+        QVERIFY(model.index(1).data(LayoutListModel::AppliedRole).toBool());
+        QCOMPARE(ui.store().recentlyAppliedIds().value(0), layout.id);
     }
 
     void updateKeepsIdentityAndDropsExclusions() {

@@ -30,30 +30,47 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
     if (!layout)
         co_return context.fail(problem);
 
-    const OpenedDesktop desktop = co_await openDesktopSession();
-    if (!desktop.session)
-        co_return context.fail(QStringLiteral("cannot reach the desktop: %1").arg(desktop.error));
-    DesktopAppLauncher launcher;
-    auto* local = dynamic_cast<LocalStoreAccess*>(&store);
-    LayoutEngine engine(desktop.session->platform(&launcher), local ? &local->appState() : nullptr,
-                        SystemClock::instance());
-    const Preferences settings(Preferences::defaultFilePath());
-    followLaunchSetting(engine, settings);
+    const QJsonObject named{{QStringLiteral("id"), uuidText(layout->id)},
+                            {QStringLiteral("name"), layout->name}};
     ApplySummary summary;
-    co_await engine.applyLayout(*layout, true, &summary);
+    // A running Tavorin applies it in its queue, after the runs asked for before, and shows
+    // and records it as its own; an engine of this process would race with those runs.
+    if (const std::optional<ResidentApply> handed = store.applyThroughResident(*layout)) {
+        if (!handed->error.isEmpty())
+            co_return context.fail(handed->error);
+        if (!handed->summary) {
+            if (args.isSet(QStringLiteral("json")))
+                context.out() << jsonPrintable(QJsonDocument(named).toJson(QJsonDocument::Compact))
+                              << '\n';
+            else
+                context.out() << QStringLiteral("Applied '%1' through the running Tavorin\n")
+                                     .arg(printable(layout->name));
+            co_return kExitSuccess;
+        }
+        summary = *handed->summary;
+    } else {
+        const OpenedDesktop desktop = co_await openDesktopSession();
+        if (!desktop.session)
+            co_return context.fail(
+                QStringLiteral("cannot reach the desktop: %1").arg(desktop.error));
+        DesktopAppLauncher launcher;
+        auto* local = dynamic_cast<LocalStoreAccess*>(&store);
+        LayoutEngine engine(desktop.session->platform(&launcher),
+                            local ? &local->appState() : nullptr, SystemClock::instance());
+        const Preferences settings(Preferences::defaultFilePath());
+        followLaunchSetting(engine, settings);
+        co_await engine.applyLayout(*layout, true, &summary);
+    }
 
     if (args.isSet(QStringLiteral("json"))) {
-        const QJsonObject result{
-            {QStringLiteral("id"), uuidText(layout->id)},
-            {QStringLiteral("name"), layout->name},
-            {QStringLiteral("placed"), summary.placed},
-            {QStringLiteral("alreadyCorrect"), summary.alreadyCorrect},
-            {QStringLiteral("notFound"), summary.notFound},
-            {QStringLiteral("notPlaced"), summary.notPlaced},
-            {QStringLiteral("leftToTiling"), summary.leftToTiling},
-            {QStringLiteral("notPlacedReasons"),
-             QJsonArray::fromStringList(summary.notPlacedReasons)},
-        };
+        QJsonObject result = named;
+        result.insert(QStringLiteral("placed"), summary.placed);
+        result.insert(QStringLiteral("alreadyCorrect"), summary.alreadyCorrect);
+        result.insert(QStringLiteral("notFound"), summary.notFound);
+        result.insert(QStringLiteral("notPlaced"), summary.notPlaced);
+        result.insert(QStringLiteral("leftToTiling"), summary.leftToTiling);
+        result.insert(QStringLiteral("notPlacedReasons"),
+                      QJsonArray::fromStringList(summary.notPlacedReasons));
         context.out() << jsonPrintable(QJsonDocument(result).toJson(QJsonDocument::Compact))
                       << '\n';
     } else {

@@ -103,7 +103,9 @@ const std::vector<Command>& commands() {
          .summary = QStringLiteral("Put a saved layout's windows back."),
          .run = &runApplyCommand,
          .description = QStringLiteral("Put the windows of a saved layout back where they were, "
-                                       "launching applications that are not running."),
+                                       "launching applications that are not running. While "
+                                       "Tavorin runs, it applies the layout after the runs "
+                                       "asked for before."),
          .synopsis = QStringLiteral("NAME|ID"),
          .arguments = {{QStringLiteral("layout"), QStringLiteral("The layout's name or id.")}},
          .options = {jsonOption(QStringLiteral("Print a JSON object with id, name, placed, "

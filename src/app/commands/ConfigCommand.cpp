@@ -1,5 +1,6 @@
 #include "app/commands/ConfigCommand.h"
 
+#include "app/StoreAccess.h"
 #include "app/commands/TextOutput.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -48,6 +49,9 @@ QCoro::Task<int> runConfigCommand(CommandContext& context) {
             if (!keys.contains(key))
                 co_return context.failUsage(QStringLiteral("unknown key '%1'").arg(printable(key)));
         }
+        // The defaults are what an absent file holds, not one that cannot be read.
+        if (const QString problem = preferencesFileProblem(prefs); !problem.isEmpty())
+            co_return context.fail(problem);
         if (args.isSet(QStringLiteral("json"))) {
             QJsonObject object;
             for (const QString& key : wanted) {

@@ -92,6 +92,10 @@ const QHash<QString, QString>& methodDescriptions() {
                         "answers with its id.")},
         {QStringLiteral("ApplyLayout"),
          QStringLiteral("Applies a layout given by name or id; answers once it is applied.")},
+        {QStringLiteral("ApplyLayoutWithSummary"),
+         QStringLiteral("The same, answered with what the run did: the numbers placed, "
+                        "alreadyCorrect, notFound, notPlaced and leftToTiling, and "
+                        "notPlacedReasons.")},
         {QStringLiteral("ListProfiles"), QStringLiteral("The saved display profiles (JSON).")},
         {QStringLiteral("SaveProfile"),
          QStringLiteral("Saves the connected displays as a profile with this name (empty: a "
@@ -180,7 +184,7 @@ The X display whose windows Tavorin saves and restores.
 Where the preferences file is kept (default \fI~/.config\fR).
 .TP
 .B XDG_RUNTIME_DIR
-Where the lock of the running Tavorin is kept.
+Where earlier versions kept the lock of the running Tavorin.
 .TP
 .B DBUS_SESSION_BUS_ADDRESS
 The session bus the commands reach the running Tavorin on.
@@ -195,7 +199,7 @@ The layouts, schedules, display profiles and settings, readable by you alone.
 .I $XDG_CONFIG_HOME/autostart/tavorin.desktop
 Starts the tray application when you log in, while the setting is on.
 .TP
-.I $XDG_RUNTIME_DIR/tavorin/resident.lock
+.I $XDG_CONFIG_HOME/tavorin/resident.lock
 Held by the running tray application or daemon; names its process and session bus.
 .TP
 .I %1/systemd/user/tavorin.service
