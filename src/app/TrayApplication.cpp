@@ -1,5 +1,6 @@
 #include "app/TrayApplication.h"
 
+#include "app/AlertBox.h"
 #include "app/ColorSchemeFollower.h"
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QQuickWindow>
 #include <QTextStream>
 
@@ -68,9 +68,7 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
     };
     dialogs.alert = [popup](const QString& title, const QString& message) {
         PopupWindow::KeepOpen keepOpen(popup());
-        QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::Ok);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.exec();
+        makeAlertBox(title, message)->exec();
     };
     return dialogs;
 }

@@ -5,6 +5,7 @@
 #include "platform/Notifier.h"
 #include "platform/ScreenSource.h"
 #include "store/Preferences.h"
+#include "support/BidiText.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 #include "support/UuidText.h"
@@ -397,8 +398,8 @@ QCoro::Task<> DisplayProfileManager::postAutoApplyNotification(QString layoutNam
     UserNotification notification{
         QStringLiteral("tavorin.autoApply.") + uuidText(QUuid::createUuid()),
         QStringLiteral("Layout Applied"),
-        QStringLiteral("Applied '") + layoutName + QStringLiteral("' — ") + profileName +
-            QStringLiteral(" detected"),
+        QStringLiteral("Applied '") + isolatedText(layoutName) + QStringLiteral("' — ") +
+            isolatedText(profileName) + QStringLiteral(" detected"),
     };
     if (!services_.notifier)
         co_return;
@@ -413,7 +414,7 @@ DisplayProfileManager::postNewConfigurationNotification(DisplayFingerprint finge
         QStringLiteral("tavorin.newConfig.") + uuidText(QUuid::createUuid()),
         QStringLiteral("New Display Configuration"),
         QString::number(fingerprint.displayCount) + QStringLiteral(" display(s): ") +
-            fingerprint.joinedNames(QStringLiteral(" + ")) +
+            joinIsolated(fingerprint.names(), QStringLiteral(" + ")) +
             QStringLiteral(". Open Tavorin to save as a profile."),
     };
     if (!services_.notifier)

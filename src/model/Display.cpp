@@ -65,11 +65,15 @@ QString DisplayFingerprint::suggestedName() const {
     return QStringLiteral("%1 Displays").arg(displayCount);
 }
 
-QString DisplayFingerprint::joinedNames(const QString& separator) const {
+QStringList DisplayFingerprint::names() const {
     QStringList names;
     for (const DisplayInfo& display : displays)
         names.append(display.localizedName);
-    return names.join(separator);
+    return names;
+}
+
+QString DisplayFingerprint::joinedNames(const QString& separator) const {
+    return names().join(separator);
 }
 
 DisplayProfile DisplayProfile::make(const QString& name, DisplayFingerprint fingerprint,

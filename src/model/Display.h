@@ -5,6 +5,7 @@
 #include "support/Timestamp.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -43,7 +44,8 @@ struct DisplayFingerprint {
     // A default profile name for this configuration.
     QString suggestedName() const;
 
-    // The display names in fingerprint order joined by `separator`.
+    // The display names in fingerprint order, and joined by `separator`.
+    QStringList names() const;
     QString joinedNames(const QString& separator) const;
 
     friend bool operator==(const DisplayFingerprint&, const DisplayFingerprint&) = default;

@@ -1,11 +1,24 @@
 #include "ui/DisplayState.h"
 
 #include "displays/DisplayProfileManager.h"
+#include "model/FieldRules.h"
+#include "support/BidiText.h"
 #include "support/UuidText.h"
 
 namespace tavorin {
 
 namespace {
+
+// A name the stored profiles can hold: not empty, and not so long that they could not be read
+// back.
+bool storable(const QString& name) {
+    return !name.isEmpty() && !nameLengthProblem(name);
+}
+
+// The names the displays report, each kept to its own direction.
+QString displayNames(const DisplayFingerprint& fingerprint) {
+    return joinIsolated(fingerprint.names(), QStringLiteral(" + "));
+}
 
 std::optional<QUuid> optionalId(const QString& text) {
     const QUuid id(text);
@@ -33,9 +46,7 @@ QString DisplayState::pendingDescription() const {
     const auto& pending = displays_.pendingNewFingerprint();
     if (!pending)
         return {};
-    return tr("%1 display(s) • %2")
-        .arg(pending->displayCount)
-        .arg(pending->joinedNames(QStringLiteral(" + ")));
+    return tr("%1 display(s) • %2").arg(pending->displayCount).arg(displayNames(*pending));
 }
 
 bool DisplayState::hasCurrentProfile() const {
@@ -52,7 +63,7 @@ int DisplayState::liveDisplayCount() const {
 }
 
 QString DisplayState::liveDisplayNames() const {
-    return liveFingerprint_.joinedNames(QStringLiteral(" + "));
+    return displayNames(liveFingerprint_);
 }
 
 QString DisplayState::suggestedProfileName() const {
@@ -65,7 +76,7 @@ QVariantList DisplayState::profiles() const {
         list.append(QVariantMap{
             {QStringLiteral("id"), uuidText(profile.id)},
             {QStringLiteral("name"), profile.name},
-            {QStringLiteral("summary"), profile.displaySummary()},
+            {QStringLiteral("summary"), displayNames(profile.fingerprint)},
             {QStringLiteral("singleDisplay"), profile.fingerprint.displayCount == 1},
             {QStringLiteral("defaultLayoutId"),
              profile.defaultLayoutId ? uuidText(*profile.defaultLayoutId) : QString()},
@@ -91,12 +102,12 @@ void DisplayState::dismissPendingConfiguration() {
 
 void DisplayState::renameCurrentProfile(const QString& name) {
     const auto& current = displays_.currentProfile();
-    if (current && !name.isEmpty())
+    if (current && storable(name))
         displays_.renameProfile(current->id, name);
 }
 
 void DisplayState::renameProfile(const QString& profileId, const QString& name) {
-    if (!name.isEmpty())
+    if (storable(name))
         displays_.renameProfile(QUuid(profileId), name);
 }
 
@@ -118,7 +129,8 @@ void DisplayState::saveDisplaySetupFor(const QString& layoutId) {
 }
 
 void DisplayState::createProfile(const QString& name, const QString& layoutId) {
-    displays_.createProfile(name, optionalId(layoutId));
+    if (!nameLengthProblem(name))
+        displays_.createProfile(name, optionalId(layoutId));
 }
 
 } // namespace tavorin

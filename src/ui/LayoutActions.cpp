@@ -1,6 +1,7 @@
 #include "ui/LayoutActions.h"
 
 #include "engine/LayoutEngine.h"
+#include "model/FieldRules.h"
 #include "store/AppState.h"
 #include "support/UuidText.h"
 #include "triggers/HotkeyManager.h"
@@ -52,8 +53,9 @@ QCoro::Task<> LayoutActions::runApply(Layout layout, ApplySummary* summary) {
 }
 
 void LayoutActions::rename(const QString& layoutId, const QString& name) {
-    // Stored as typed; an empty name leaves the layout as it was.
-    if (!name.isEmpty())
+    // Stored as typed; an empty name leaves the layout as it was, and so does one longer than
+    // the stored list may hold (it could not be read back).
+    if (!name.isEmpty() && !nameLengthProblem(name))
         store_.renameLayout(QUuid(layoutId), name);
 }
 
@@ -117,7 +119,7 @@ void LayoutActions::resetCapture() {
 }
 
 void LayoutActions::saveNewLayout(const QString& name, const QString& icon) {
-    if (capturing_ || name.isEmpty())
+    if (capturing_ || name.isEmpty() || nameLengthProblem(name))
         return;
     setCapturing(true);
     setCaptureError({});

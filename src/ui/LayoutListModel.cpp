@@ -2,7 +2,9 @@
 
 #include "displays/DisplayProfileManager.h"
 #include "store/AppState.h"
+#include "support/BidiText.h"
 #include "support/UuidText.h"
+#include "triggers/KeyCombination.h"
 #include "ui/ThumbnailItem.h"
 
 #include <QCollator>
@@ -78,7 +80,11 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
     case AppCountRole:
         return static_cast<int>(layout.appNames().size());
     case HotkeyRole:
-        return layout.hotkey.value_or(QString());
+        // The combination the layout holds: the stored label is written by whoever made the
+        // file and may name another one.
+        if (layout.hotkeyModifiers && layout.hotkeyKeyCode)
+            return hotkeyDisplayString(*layout.hotkeyModifiers, *layout.hotkeyKeyCode);
+        return QString();
     case IsActiveRole:
         return store_.lastAppliedLayoutId() == layout.id;
     case IsApplyingRole:
@@ -88,7 +94,7 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
     case WindowsRole:
         return ThumbnailItem::windowsValue(layout.windows);
     case AppNamesRole:
-        return layout.appNames().join(QStringLiteral(", "));
+        return joinIsolated(layout.appNames(), QStringLiteral(", "));
     case AppNameListRole:
         return layout.appNames();
     case AppsRole:
@@ -96,7 +102,9 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
     case SavedForRole:
         // Layouts over several virtual desktops say so; one desktop is the ordinary case.
         if (const int desktops = layout.desktopsSpanned(); desktops > 1)
-            return tr("%1 • %2 desktops").arg(layout.monitorConfig.description).arg(desktops);
+            return tr("%1 • %2 desktops")
+                .arg(isolatedText(layout.monitorConfig.description))
+                .arg(desktops);
         return layout.monitorConfig.description;
     case MatchesDisplaysRole:
         return layout.matchesDisplays(liveConfiguration_);
@@ -137,6 +145,8 @@ QVariantList LayoutListModel::applicationRows(const Layout& layout) {
         rows.append(QVariantMap{
             {QStringLiteral("bundleId"), bundleId},
             {QStringLiteral("name"), group.name},
+            // For the row's text, where the count follows the name.
+            {QStringLiteral("isolatedName"), isolatedText(group.name)},
             {QStringLiteral("count"), group.count},
             {QStringLiteral("excluded"), excluded.contains(bundleId)},
         });

@@ -31,7 +31,7 @@ public:
         IconRole,
         WindowCountRole,
         AppCountRole,
-        HotkeyRole, // the combination's text, or empty
+        HotkeyRole, // the text of the combination the layout holds, or empty
         IsActiveRole,
         IsApplyingRole,
         AppliedRole,  // shows the "Applied!" confirmation

@@ -1,6 +1,7 @@
 #include "ui/ScheduleListModel.h"
 
 #include "store/AppState.h"
+#include "support/BidiText.h"
 #include "support/UuidText.h"
 #include "triggers/ScheduleManager.h"
 
@@ -69,7 +70,8 @@ QString ScheduleListModel::subtitle(const LayoutSchedule& schedule) const {
     const std::optional<Layout> layout = store_.layoutWithId(schedule.layoutId);
     const QString layoutName = layout ? layout->name : tr("Unknown Layout");
     const QString separator = QStringLiteral(" • ");
-    return layoutName + separator + schedule.timeRangeText() + separator + schedule.daysText();
+    return isolatedText(layoutName) + separator + schedule.timeRangeText() + separator +
+           schedule.daysText();
 }
 
 std::optional<LayoutSchedule> ScheduleListModel::rowWithId(const QString& scheduleId) const {

@@ -1,6 +1,7 @@
 #include "ui/UiModels.h"
 
 #include "engine/LayoutEngine.h"
+#include "model/FieldRules.h"
 #include "ui/DisplayState.h"
 #include "ui/LayoutActions.h"
 #include "ui/LayoutListModel.h"
@@ -22,5 +23,9 @@ UiModels::UiModels(UiServices services, QObject* parent) : QObject(parent) {
 }
 
 UiModels::~UiModels() = default;
+
+int UiModels::maxNameLength() {
+    return int(tavorin::maxNameLength);
+}
 
 } // namespace tavorin

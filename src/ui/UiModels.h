@@ -50,6 +50,8 @@ class UiModels : public QObject {
     Q_PROPERTY(tavorin::MenuState* menu READ menu CONSTANT)
     Q_PROPERTY(tavorin::ScheduleEditor* schedules READ schedules CONSTANT)
     Q_PROPERTY(tavorin::SettingsState* settings READ settings CONSTANT)
+    // The longest name the stored lists can read back; the name fields stop there.
+    Q_PROPERTY(int maxNameLength READ maxNameLength CONSTANT)
 
 public:
     explicit UiModels(UiServices services, QObject* parent = nullptr);
@@ -61,6 +63,7 @@ public:
     MenuState* menu() const { return menu_.get(); }
     ScheduleEditor* schedules() const { return schedules_.get(); }
     SettingsState* settings() const { return settings_.get(); }
+    static int maxNameLength();
 
 private:
     std::unique_ptr<LayoutListModel> layouts_;

@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace tavorin;
 using namespace tavorin::test;
@@ -157,6 +158,22 @@ private Q_SLOTS:
         ui.store().removeLayout(Layout(ui.layout(0)));
         QCOMPARE(ui.list.count(), 2);
         QCOMPARE(subtitle(0), QStringLiteral("Unknown Layout • 09:00 – 17:30 • Weekdays"));
+    }
+
+    // A layout name with a direction override left open leaves the rest of the line in order.
+    void subtitleKeepsItsOrderAfterAnOverride() {
+        EditorFixture ui;
+        ui.store().renameLayout(ui.layout(0).id, QStringLiteral("Deep\u202eWork"));
+        ui.manager->addSchedule(makeSchedule(QStringLiteral("Work"), ui.layout(0).id, 9, 17));
+        const QString subtitle = ui.list.index(0).data(ScheduleListModel::SubtitleRole).toString();
+        const QString rest = QStringLiteral(" • 09:00 – 17:00 • Weekdays");
+        QVERIFY(subtitle.endsWith(rest));
+        QTextLayout layout(subtitle);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        for (qsizetype i = subtitle.size() - rest.size() + 1; i + 1 < subtitle.size(); ++i)
+            QVERIFY2(line.cursorToX(int(i)) < line.cursorToX(int(i + 1)), qPrintable(subtitle));
     }
 
     void activeMarkFollowsTheManagersCheck() {

@@ -5,7 +5,9 @@
 
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
+#include "model/FieldRules.h"
 #include "support/UuidText.h"
+#include "triggers/KeyCombination.h"
 #include "ui/DisplayState.h"
 #include "ui/LayoutActions.h"
 #include "ui/LayoutListModel.h"
@@ -71,7 +73,9 @@ private Q_SLOTS:
 
     void cardRowsDescribeTheLayout() {
         std::vector<Layout> layouts = threeLayouts();
-        layouts[0].hotkey = QStringLiteral("⌘⇧1");
+        layouts[0].hotkey = QStringLiteral("⇧⌘1");
+        layouts[0].hotkeyModifiers = modifierFlag::command | modifierFlag::shift;
+        layouts[0].hotkeyKeyCode = 18;
         layouts[0].excludedAppBundleIds = QSet<QString>{QStringLiteral("org.example.Terminal")};
         UiFixture ui(layouts);
         ui.daemon->displays().createProfile(QStringLiteral("Desk"), layouts[0].id);
@@ -79,7 +83,7 @@ private Q_SLOTS:
         const QModelIndex first = model.index(0);
         QCOMPARE(first.data(LayoutListModel::WindowCountRole).toInt(), 3);
         QCOMPARE(first.data(LayoutListModel::AppCountRole).toInt(), 3);
-        QCOMPARE(first.data(LayoutListModel::HotkeyRole).toString(), QStringLiteral("⌘⇧1"));
+        QCOMPARE(first.data(LayoutListModel::HotkeyRole).toString(), QStringLiteral("⇧⌘1"));
         QCOMPARE(first.data(LayoutListModel::AppNamesRole).toString(),
                  QStringLiteral("Browser, Editor, Terminal"));
         QCOMPARE(first.data(LayoutListModel::ProfileNameRole).toString(), QStringLiteral("Desk"));
@@ -91,6 +95,93 @@ private Q_SLOTS:
         QCOMPARE(apps[2].toMap().value("name").toString(), QStringLiteral("Terminal"));
         QVERIFY(apps[2].toMap().value("excluded").toBool());
         QVERIFY(!apps[0].toMap().value("excluded").toBool());
+    }
+
+    // A stored file carries the combination's label beside its modifiers and key; the card and
+    // the switcher show the combination the layout holds, whatever the label says.
+    void hotkeyTextComesFromTheCombination_data() {
+        QTest::addColumn<QString>("label");    // empty: none stored
+        QTest::addColumn<qint64>("modifiers"); // -1: none stored
+        QTest::addColumn<int>("keyCode");      // -1: none stored
+        QTest::addColumn<QString>("shown");
+        const qint64 controlShift = qint64(modifierFlag::control | modifierFlag::shift);
+        QTest::newRow("label agrees") << "⌃⇧H" << controlShift << 4 << "⌃⇧H";
+        QTest::newRow("label names another combination")
+            << "⌃⇧H" << qint64(modifierFlag::shift) << 0 << "⇧A";
+        QTest::newRow("label is markup") << "<b>⌘L</b>" << controlShift << 4 << "⌃⇧H";
+        QTest::newRow("label without a combination") << "⌃⇧H" << qint64(-1) << -1 << "";
+        QTest::newRow("modifiers without a key") << "⌃⇧H" << controlShift << -1 << "";
+        QTest::newRow("combination without a label")
+            << "" << qint64(modifierFlag::control | modifierFlag::option) << 53 << "⌃⌥Esc";
+    }
+    void hotkeyTextComesFromTheCombination() {
+        QFETCH(QString, label);
+        QFETCH(qint64, modifiers);
+        QFETCH(int, keyCode);
+        QFETCH(QString, shown);
+        std::vector<Layout> layouts = threeLayouts();
+        if (!label.isEmpty())
+            layouts[0].hotkey = label;
+        if (modifiers >= 0)
+            layouts[0].hotkeyModifiers = quint64(modifiers);
+        if (keyCode >= 0)
+            layouts[0].hotkeyKeyCode = quint16(keyCode);
+        UiFixture ui(layouts);
+        QCOMPARE(ui.models->layouts()->index(0).data(LayoutListModel::HotkeyRole).toString(),
+                 shown);
+        // The stored form stays as it was.
+        QCOMPARE(ui.store().layouts()[0].hotkey, layouts[0].hotkey);
+    }
+
+    // The stored lists refuse to read a name longer than they may hold, so one stored from the
+    // interface would lose every layout (or profile) at the next start.
+    void namesAreStoredOnlyWhenTheListsCanReadThemBack_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("stored");
+        for (const char* way : {"rename a layout", "save a new layout", "create a profile",
+                                "rename a profile", "rename the current profile"}) {
+            QTest::addRow("%s, at the limit", way) << way << int(maxNameLength) << true;
+            QTest::addRow("%s, 100 KB", way) << way << 100 * 1024 << false;
+        }
+    }
+    void namesAreStoredOnlyWhenTheListsCanReadThemBack() {
+        QFETCH(QString, way);
+        QFETCH(int, length);
+        QFETCH(bool, stored);
+        const QString name(length, u'n');
+        UiFixture ui(threeLayouts());
+        DisplayProfileManager& profiles = ui.daemon->displays();
+        const auto names = [&] {
+            QStringList all;
+            for (const Layout& layout : ui.store().layouts())
+                all << layout.name;
+            for (const DisplayProfile& profile : profiles.profiles())
+                all << profile.name;
+            return all;
+        };
+        if (way.startsWith(QStringLiteral("rename a profile")) ||
+            way.startsWith(QStringLiteral("rename the current")))
+            profiles.createProfile(QStringLiteral("Desk"), std::nullopt);
+
+        if (way == QStringLiteral("rename a layout")) {
+            ui.models->actions()->rename(uuidText(ui.store().layouts()[0].id), name);
+        } else if (way == QStringLiteral("save a new layout")) {
+            const qint32 pid = ui.desktop.addApplication(
+                {0, QStringLiteral("org.example.Live"), QStringLiteral("Live")});
+            ui.desktop.addWindow({0, pid, QStringLiteral("Live"), QRectF(10, 30, 500, 400)});
+            ui.models->actions()->saveNewLayout(name, QStringLiteral("rectangle.3.group"));
+            if (stored)
+                QTRY_COMPARE(ui.store().layouts().size(), size_t(4));
+            QCOMPARE(ui.models->actions()->capturing(), false);
+        } else if (way == QStringLiteral("create a profile")) {
+            ui.models->displays()->createProfile(name, QString());
+        } else if (way == QStringLiteral("rename a profile")) {
+            ui.models->displays()->renameProfile(uuidText(profiles.profiles()[0].id), name);
+        } else {
+            ui.models->displays()->renameCurrentProfile(name);
+        }
+        QCOMPARE(names().contains(name), stored);
     }
 
     void applyShowsProgressThenAppliedForASecondAndAHalf() {

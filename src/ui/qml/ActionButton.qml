@@ -26,9 +26,16 @@ AbstractButton {
     Accessible.onPressAction: if (button.enabled) button.clicked()
     Keys.onSpacePressed: if (enabled) clicked()
 
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.text: tooltip
-    ToolTip.delay: 600
+    // Made only for the few buttons that have a tooltip.
+    Loader {
+        active: button.tooltip.length > 0
+        sourceComponent: PlainToolTip {
+            parent: button
+            visible: button.hovered
+            text: button.tooltip
+            delay: 600
+        }
+    }
 
     contentItem: Item {}
     Rectangle {
@@ -49,7 +56,7 @@ AbstractButton {
             size: button.symbolSize
             color: button.color
         }
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             visible: button.text.length > 0
             text: button.text

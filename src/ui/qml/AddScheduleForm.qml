@@ -12,7 +12,7 @@ ColumnLayout {
     function focusName() { nameField.forceActiveFocus() }
 
     Divider { Layout.fillWidth: true }
-    Text {
+    PlainText {
         text: qsTr("New Schedule")
         font.pixelSize: 13
         font.weight: Font.DemiBold
@@ -40,8 +40,8 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 8
-        Text { text: qsTr("Layout:"); font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
-        ComboBox {
+        PlainText { text: qsTr("Layout:"); font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
+        PlainComboBox {
             Layout.fillWidth: true
             font.pixelSize: 12
             model: formView.form.layoutChoices
@@ -53,7 +53,7 @@ ColumnLayout {
     }
     RowLayout {
         spacing: 6
-        Text { text: qsTr("Time:"); font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
+        PlainText { text: qsTr("Time:"); font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
         TimePicker {
             hour: formView.form.startHour
             minute: formView.form.startMinute
@@ -62,7 +62,7 @@ ColumnLayout {
             onHourChosen: (hour) => formView.form.startHour = hour
             onMinuteChosen: (minute) => formView.form.startMinute = minute
         }
-        Text { text: "–"; font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
+        PlainText { text: "–"; font.pixelSize: 12; color: Theme.primary; Accessible.ignored: true }
         TimePicker {
             hour: formView.form.endHour
             minute: formView.form.endMinute
@@ -102,7 +102,7 @@ ColumnLayout {
                     border.width: dayButton.visualFocus ? 1 : 0
                     border.color: Theme.primary
                 }
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: dayButton.modelData
                     font.pixelSize: 11

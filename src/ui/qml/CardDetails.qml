@@ -26,7 +26,7 @@ ColumnLayout {
                 text: qsTr("Apps in this layout")
                 onClicked: details.layoutCard.showAppList = !details.layoutCard.showAppList
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 opacity: details.layoutCard.showAppList ? 0 : 1
                 text: details.layoutCard.appNames
@@ -55,9 +55,9 @@ ColumnLayout {
                         size: 10
                         color: modelData.excluded ? Theme.secondary : Theme.accentGreen
                     }
-                    Text {
+                    PlainText {
                         Layout.fillWidth: true
-                        text: modelData.name + " (" + modelData.count + ")"
+                        text: modelData.isolatedName + " (" + modelData.count + ")"
                         font.pixelSize: 11
                         font.strikeout: modelData.excluded
                         color: modelData.excluded ? Theme.tertiary : Theme.secondary
@@ -81,7 +81,7 @@ ColumnLayout {
         Layout.leftMargin: 12
         Layout.rightMargin: 12
         spacing: 4
-        Text { text: qsTr("Saved for"); font.pixelSize: 11; color: Theme.secondary }
+        PlainText { text: qsTr("Saved for"); font.pixelSize: 11; color: Theme.secondary }
         RowLayout {
             spacing: 4
             Symbol {
@@ -89,7 +89,7 @@ ColumnLayout {
                 size: 11
                 color: details.layoutCard.matchesDisplays ? Theme.accentGreen : Theme.orange
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: details.layoutCard.savedFor
                 elide: Text.ElideRight
@@ -141,7 +141,7 @@ ColumnLayout {
         Row {
             visible: details.layoutCard.showDeleteConfirmation
             spacing: 4
-            Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Delete?"); font.pixelSize: 11; font.weight: Font.Medium; color: Theme.red }
+            PlainText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Delete?"); font.pixelSize: 11; font.weight: Font.Medium; color: Theme.red }
             ActionButton {
                 text: qsTr("Yes")
                 accessibleName: qsTr("Yes, delete %1").arg(details.layoutCard.name)
@@ -169,7 +169,7 @@ ColumnLayout {
         Layout.rightMargin: 12
         spacing: 8
         Divider { Layout.fillWidth: true }
-        Text { text: qsTr("Press a key combination"); font.pixelSize: 12; color: Theme.secondary }
+        PlainText { text: qsTr("Press a key combination"); font.pixelSize: 12; color: Theme.secondary }
         HotkeyRecorderField {
             id: recorderField
             Layout.fillWidth: true
@@ -180,7 +180,7 @@ ColumnLayout {
                 details.layoutCard.editingHotkey = false
             }
         }
-        Text {
+        PlainText {
             visible: recorderField.refusal.length > 0
             Layout.fillWidth: true
             wrapMode: Text.WordWrap

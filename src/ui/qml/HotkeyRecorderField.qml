@@ -27,7 +27,7 @@ Rectangle {
         id: recorder
         onHotkeyRecorded: (flags, keyCode) => field.recorded(flags, keyCode)
     }
-    Text {
+    PlainText {
         anchors.centerIn: parent
         text: recorder.text
         font.pixelSize: 12

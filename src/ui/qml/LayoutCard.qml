@@ -139,7 +139,7 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    Text {
+                    PlainText {
                         visible: !card.editingName
                         Layout.fillWidth: true
                         text: card.name
@@ -155,6 +155,7 @@ Rectangle {
                         TextField {
                             id: nameField
                             objectName: "nameField"
+                            maximumLength: card.models.maxNameLength
                             Layout.maximumWidth: 120
                             font.pixelSize: 12
                             placeholderText: qsTr("Name")
@@ -166,7 +167,7 @@ Rectangle {
                     }
                     RowLayout {
                         spacing: 4
-                        Text {
+                        PlainText {
                             text: qsTr("%1 windows • %2 apps").arg(card.windowCount).arg(card.appCount)
                             font.pixelSize: 11
                             color: Theme.tertiary
@@ -185,7 +186,7 @@ Rectangle {
                                 x: 5; y: 2
                                 spacing: 2
                                 Symbol { anchors.verticalCenter: parent.verticalCenter; name: card.profileSingleDisplay ? "laptopcomputer" : "display.2"; size: 9; color: Theme.accentPurple }
-                                Text { text: card.profileName; font.pixelSize: 10; color: Theme.accentPurple; maximumLineCount: 1 }
+                                PlainText { text: card.profileName; font.pixelSize: 10; color: Theme.accentPurple; maximumLineCount: 1 }
                             }
                         }
                     }
@@ -232,7 +233,7 @@ Rectangle {
                                 visible: card.appliedSuccessfully
                                 name: "checkmark"; size: 10; color: Theme.accentGreen
                             }
-                            Text {
+                            PlainText {
                                 text: card.appliedSuccessfully ? qsTr("Applied!") : card.isActive ? qsTr("Active") : qsTr("Apply")
                                 font.pixelSize: 11
                                 font.weight: Font.Medium
@@ -240,7 +241,7 @@ Rectangle {
                             }
                         }
                     }
-                    Text {
+                    PlainText {
                         visible: card.hotkey.length > 0
                         Layout.alignment: Qt.AlignHCenter
                         text: card.hotkey

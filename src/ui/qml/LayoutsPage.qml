@@ -23,7 +23,7 @@ Item {
             Layout.rightMargin: 14
             Layout.topMargin: 9
             Layout.bottomMargin: 7
-            Text {
+            PlainText {
                 text: "Tavorin"
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -36,7 +36,7 @@ Item {
                 width: 6; height: 6; radius: 3
                 color: page.granted ? Theme.accentGreen : Theme.red
             }
-            Text {
+            PlainText {
                 id: statusText
                 text: page.granted ? qsTr("Active") : qsTr("Setup Required")
                 font.pixelSize: 11
@@ -69,8 +69,8 @@ Item {
                 Symbol { Layout.leftMargin: 10; name: "hand.raised.fill"; size: 16; color: Theme.red }
                 Column {
                     Layout.fillWidth: true
-                    Text { text: qsTr("Accessibility Required"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
-                    Text { text: qsTr("Required to manage window positions"); font.pixelSize: 10; color: Theme.secondary }
+                    PlainText { text: qsTr("Accessibility Required"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+                    PlainText { text: qsTr("Required to manage window positions"); font.pixelSize: 10; color: Theme.secondary }
                 }
                 Symbol { Layout.rightMargin: 10; name: "chevron.right"; size: 10; color: Theme.tertiary }
             }
@@ -99,8 +99,8 @@ Item {
                     Symbol { name: "display.trianglebadge.exclamationmark"; size: 16; color: "white" }
                     Column {
                         Layout.fillWidth: true
-                        Text { text: qsTr("New Display Configuration"); font.pixelSize: 12; font.weight: Font.DemiBold; color: "white" }
-                        Text {
+                        PlainText { text: qsTr("New Display Configuration"); font.pixelSize: 12; font.weight: Font.DemiBold; color: "white" }
+                        PlainText {
                             width: parent.width
                             text: page.models.displays.pendingDescription
                             elide: Text.ElideRight
@@ -137,7 +137,7 @@ Item {
             Layout.rightMargin: 14
             Layout.topMargin: 7
             Layout.bottomMargin: 4
-            Text {
+            PlainText {
                 text: qsTr("Saved Layouts").toUpperCase()
                 font.pixelSize: 11
                 font.weight: Font.Medium
@@ -145,7 +145,7 @@ Item {
                 color: Theme.secondary
             }
             Item { Layout.fillWidth: true }
-            Text {
+            PlainText {
                 text: page.models.layouts.count
                 font.pixelSize: 11
                 font.weight: Font.Medium
@@ -188,8 +188,8 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: qsTr("No saved layouts")
             Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "rectangle.3.group"; size: 28; color: Theme.secondary }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("No saved layouts"); font.pixelSize: 12; color: Theme.secondary }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Arrange your windows, then save"); font.pixelSize: 10; color: Theme.tertiary }
+            PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("No saved layouts"); font.pixelSize: 12; color: Theme.secondary }
+            PlainText { anchors.horizontalCenter: parent.horizontalCenter; text: qsTr("Arrange your windows, then save"); font.pixelSize: 10; color: Theme.tertiary }
         }
 
         Divider { Layout.fillWidth: true }
@@ -272,7 +272,7 @@ Item {
                         visible: page.models.displays.hasCurrentProfile
                         name: "display"; size: 10; color: Theme.secondary
                     }
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, indicator.width - 14)
                         elide: Text.ElideRight
@@ -348,10 +348,11 @@ Item {
             }
             contentItem: Column {
                 spacing: 8
-                Text { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+                PlainText { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
                 TextField {
                     id: field
                     width: 180
+                    maximumLength: page.models.maxNameLength
                     placeholderText: qsTr("Profile name")
                     Accessible.name: qsTr("Profile name")
                     onAccepted: renamePopover.save()

@@ -35,16 +35,17 @@ Popup {
         Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("Save Current Layout")
         RowLayout {
-            Text { text: qsTr("Save Current Layout"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
+            PlainText { text: qsTr("Save Current Layout"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
             Item { Layout.fillWidth: true }
             ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; accessibleName: qsTr("Close"); onClicked: sheet.close() }
         }
         ColumnLayout {
             spacing: 4
-            Text { text: qsTr("Layout Name"); font.pixelSize: 11; color: Theme.secondary }
+            PlainText { text: qsTr("Layout Name"); font.pixelSize: 11; color: Theme.secondary }
             TextField {
                 id: nameField
                 objectName: "layoutNameField"
+                maximumLength: sheet.models.maxNameLength
                 Layout.fillWidth: true
                 placeholderText: qsTr("e.g., Coding, Design, Meetings")
                 Accessible.name: qsTr("Layout Name")
@@ -53,7 +54,7 @@ Popup {
         }
         ColumnLayout {
             spacing: 4
-            Text { text: qsTr("Icon"); font.pixelSize: 11; color: Theme.secondary }
+            PlainText { text: qsTr("Icon"); font.pixelSize: 11; color: Theme.secondary }
             GridLayout {
                 columns: 5
                 columnSpacing: 8
@@ -86,7 +87,7 @@ Popup {
                 }
             }
         }
-        Text {
+        PlainText {
             visible: sheet.models.actions.captureError.length > 0
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
@@ -99,7 +100,7 @@ Popup {
         RowLayout {
             spacing: 6
             Symbol { name: "info.circle"; size: 11; color: Theme.secondary }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 text: qsTr("This will save positions of all open windows across %1 display(s).").arg(sheet.models.displays.liveDisplayCount)

@@ -34,7 +34,7 @@ Popup {
         Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("Save Display Profile")
         RowLayout {
-            Text { text: qsTr("Save Display Profile"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
+            PlainText { text: qsTr("Save Display Profile"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
             Item { Layout.fillWidth: true }
             ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; accessibleName: qsTr("Close"); onClicked: sheet.close() }
         }
@@ -51,22 +51,23 @@ Popup {
                 Symbol { name: sheet.displayCount === 1 ? "laptopcomputer" : "display.2"; size: 20; color: Theme.accentPurple }
                 Column {
                     Layout.fillWidth: true
-                    Text { text: qsTr("%1 display(s)").arg(sheet.displayCount); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
-                    Text { width: parent.width; elide: Text.ElideRight; text: sheet.displayNames; font.pixelSize: 10; color: Theme.secondary }
+                    PlainText { text: qsTr("%1 display(s)").arg(sheet.displayCount); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                    PlainText { width: parent.width; elide: Text.ElideRight; text: sheet.displayNames; font.pixelSize: 10; color: Theme.secondary }
                 }
             }
         }
         ColumnLayout {
             spacing: 4
-            Text { text: qsTr("Profile Name"); font.pixelSize: 11; color: Theme.secondary }
+            PlainText { text: qsTr("Profile Name"); font.pixelSize: 11; color: Theme.secondary }
             TextField {
                 id: nameField
                 Layout.fillWidth: true
+                maximumLength: sheet.models.maxNameLength
                 placeholderText: qsTr("e.g., Desk Setup, Laptop Only")
                 Accessible.name: qsTr("Profile Name")
             }
         }
-        Text { text: qsTr("Auto-Apply Layout (optional)"); font.pixelSize: 11; color: Theme.secondary }
+        PlainText { text: qsTr("Auto-Apply Layout (optional)"); font.pixelSize: 11; color: Theme.secondary }
         ListView {
             visible: count > 0
             Layout.fillWidth: true
@@ -95,12 +96,12 @@ Popup {
                     anchors.topMargin: 3
                     anchors.bottomMargin: 3
                     Item { width: 16; height: 12; Symbol { anchors.centerIn: parent; name: layoutIcon; size: 12; color: selected ? Theme.accentPurple : Theme.secondary } }
-                    Text { Layout.fillWidth: true; text: name; elide: Text.ElideRight; font.pixelSize: 11; color: Theme.primary }
+                    PlainText { Layout.fillWidth: true; text: name; elide: Text.ElideRight; font.pixelSize: 11; color: Theme.primary }
                     Symbol { name: selected ? "checkmark.circle.fill" : "circle"; size: 12; color: selected ? Theme.accentPurple : Theme.tertiary }
                 }
             }
         }
-        Text {
+        PlainText {
             visible: sheet.models.layouts.count === 0
             Layout.fillWidth: true
             Layout.fillHeight: true

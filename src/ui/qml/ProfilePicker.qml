@@ -11,8 +11,8 @@ ColumnLayout {
     spacing: 8
 
     Divider { Layout.fillWidth: true }
-    Text { text: qsTr("Set as Profile Default"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
-    Text {
+    PlainText { text: qsTr("Set as Profile Default"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+    PlainText {
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         text: qsTr("Auto-apply this layout when a display profile is detected")
@@ -39,8 +39,8 @@ ColumnLayout {
             Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: "plus.circle.fill"; size: 14; color: Theme.accentPurple } }
             Column {
                 Layout.fillWidth: true
-                Text { text: qsTr("Save Current Display Setup"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
-                Text {
+                PlainText { text: qsTr("Save Current Display Setup"); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                PlainText {
                     width: parent.width
                     elide: Text.ElideRight
                     text: qsTr("%1 display(s) • %2").arg(picker.displays.liveDisplayCount).arg(picker.displays.liveDisplayNames)
@@ -96,8 +96,8 @@ ColumnLayout {
                 Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: row.modelData.singleDisplay ? "laptopcomputer" : "display.2"; size: 14; color: Theme.secondary } }
                 Column {
                     Layout.fillWidth: true
-                    Text { text: row.modelData.name; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
-                    Text { width: parent.width; elide: Text.ElideRight; text: row.modelData.summary; font.pixelSize: 10; color: Theme.tertiary }
+                    PlainText { text: row.modelData.name; font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                    PlainText { width: parent.width; elide: Text.ElideRight; text: row.modelData.summary; font.pixelSize: 10; color: Theme.tertiary }
                 }
                 Symbol {
                     visible: row.modelData.defaultLayoutId === picker.layoutCard.layoutId
@@ -114,6 +114,7 @@ ColumnLayout {
                 TextField {
                     id: renameField
                     Layout.fillWidth: true
+                    maximumLength: picker.layoutCard.models.maxNameLength
                     font.pixelSize: 12
                     placeholderText: qsTr("Profile name")
                     Accessible.name: qsTr("Profile name")

@@ -79,7 +79,7 @@ Rectangle {
                     size: 26
                     color: Theme.tertiary
                 }
-                Text {
+                PlainText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: view.switcher.searchText.length === 0 ? qsTr("No saved layouts") : qsTr("No matching layouts")
                     font.pixelSize: 13
@@ -183,7 +183,7 @@ Rectangle {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Text {
+                            PlainText {
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -192,7 +192,7 @@ Rectangle {
                                 color: Theme.primary
                                 Accessible.ignored: true
                             }
-                            Text {
+                            PlainText {
                                 id: countsText
                                 text: qsTr("%1 windows • %2 apps").arg(row.windowCount).arg(row.appCount)
                                 font.pixelSize: 11
@@ -206,7 +206,7 @@ Rectangle {
                             implicitHeight: hotkeyText.implicitHeight + 4
                             radius: 4
                             color: Theme.faded(Theme.secondary, 0.1)
-                            Text {
+                            PlainText {
                                 id: hotkeyText
                                 anchors.centerIn: parent
                                 text: row.hotkey
@@ -223,7 +223,7 @@ Rectangle {
                             size: 15
                             color: Theme.accentGreen
                         }
-                        Text {
+                        PlainText {
                             visible: !row.applied && row.isActive
                             text: qsTr("Active")
                             font.pixelSize: 11
@@ -244,13 +244,13 @@ Rectangle {
             Layout.rightMargin: 16
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            Text {
+            PlainText {
                 text: qsTr("⌘⇧L to toggle")
                 font.pixelSize: 11
                 color: Theme.tertiary
             }
             Item { Layout.fillWidth: true }
-            Text {
+            PlainText {
                 text: qsTr("Esc to close")
                 font.pixelSize: 11
                 color: Theme.tertiary

@@ -41,13 +41,13 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                PlainText {
                     text: qsTr("Auto-Switch Layouts")
                     font.pixelSize: 13
                     color: Theme.primary
                     Accessible.ignored: true
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     text: qsTr("Automatically apply layouts at scheduled times")
@@ -99,7 +99,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: qsTr("No schedules yet")
                 Symbol { anchors.horizontalCenter: parent.horizontalCenter; name: "clock"; size: 20; color: Theme.secondary }
-                Text {
+                PlainText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: qsTr("No schedules yet")
                     font.pixelSize: 12

@@ -44,7 +44,7 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
                 implicitHeight: nameText.implicitHeight
-                Text {
+                PlainText {
                     id: nameText
                     width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
                     elide: Text.ElideRight
@@ -65,7 +65,7 @@ Rectangle {
                     color: Theme.activeFill
                     Accessible.role: Accessible.StaticText
                     Accessible.name: badgeText.text
-                    Text {
+                    PlainText {
                         id: badgeText
                         anchors.centerIn: parent
                         text: qsTr("ACTIVE")
@@ -76,7 +76,7 @@ Rectangle {
                     }
                 }
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 elide: Text.ElideRight
                 text: row.subtitle

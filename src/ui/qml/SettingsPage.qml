@@ -15,7 +15,7 @@ Item {
     // Made each time the page is shown: the switch then reads the autostart entry as it is.
     Component.onCompleted: settings.pageShown()
 
-    component SectionTitle: Text {
+    component SectionTitle: PlainText {
         font.pixelSize: 10
         font.weight: Font.Medium
         font.capitalization: Font.AllUppercase
@@ -38,14 +38,14 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: row.title
                 font.pixelSize: 12
                 color: Theme.primary
                 Accessible.ignored: true
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: row.detail
                 wrapMode: Text.WordWrap
@@ -120,14 +120,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    PlainText {
                         text: qsTr("Accessibility")
                         font.pixelSize: 12
                         font.weight: Font.Medium
                         color: Theme.primary
                         Accessible.ignored: true
                     }
-                    Text {
+                    PlainText {
                         id: permissionState
                         Layout.fillWidth: true
                         text: permissionRow.granted ? qsTr("Granted")
@@ -138,7 +138,7 @@ Item {
                     }
                 }
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: page.settings.desktopNote
@@ -178,7 +178,7 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Text {
+                    PlainText {
                         text: qsTr("Tavorin")
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -186,7 +186,7 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
+                    PlainText {
                         text: qsTr("Version %1").arg(page.settings.versionText)
                         font.pixelSize: 11
                         color: Theme.secondary
@@ -195,7 +195,7 @@ Item {
                     }
                 }
             }
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: page.settings.notice
                 elide: Text.ElideRight
@@ -227,9 +227,11 @@ Item {
                     implicitWidth: checkButton.implicitWidth
                     implicitHeight: checkButton.implicitHeight
                     HoverHandler { id: checkHover }
-                    ToolTip.visible: checkButton.tooltip.length > 0 && checkHover.hovered
-                    ToolTip.text: checkButton.tooltip
-                    ToolTip.delay: 600
+                    PlainToolTip {
+                        visible: checkButton.tooltip.length > 0 && checkHover.hovered
+                        text: checkButton.tooltip
+                        delay: 600
+                    }
                     ActionButton {
                         id: checkButton
                         anchors.fill: parent
@@ -244,7 +246,7 @@ Item {
                         onClicked: page.updates.check()
                     }
                 }
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     visible: text.length > 0
                     text: page.updates ? page.updates.statusText : ""

@@ -26,7 +26,7 @@ Item {
                 fontSize: 12
                 onClicked: page.back()
             }
-            Text {
+            PlainText {
                 anchors.centerIn: parent
                 text: page.title
                 font.pixelSize: 13

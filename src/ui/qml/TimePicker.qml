@@ -15,7 +15,7 @@ Row {
 
     function twoDigits(value) { return String(value).padStart(2, "0") }
 
-    component Choice: ComboBox {
+    component Choice: PlainComboBox {
         id: box
         property string accessibleName
         signal chosen(int index)
@@ -40,7 +40,7 @@ Row {
         accessibleName: picker.hourName
         onChosen: (index) => picker.hourChosen(index)
     }
-    Text {
+    PlainText {
         anchors.verticalCenter: parent.verticalCenter
         text: ":"
         font.pixelSize: 12
