@@ -4,7 +4,7 @@
 #include "store/AppState.h"
 #include "support/BidiText.h"
 #include "support/UuidText.h"
-#include "triggers/KeyCombination.h"
+#include "triggers/LayoutHotkeyText.h"
 #include "ui/ThumbnailItem.h"
 
 #include <QCollator>
@@ -80,11 +80,7 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
     case AppCountRole:
         return static_cast<int>(layout.appNames().size());
     case HotkeyRole:
-        // The combination the layout holds: the stored label is written by whoever made the
-        // file and may name another one.
-        if (layout.hotkeyModifiers && layout.hotkeyKeyCode)
-            return hotkeyDisplayString(*layout.hotkeyModifiers, *layout.hotkeyKeyCode);
-        return QString();
+        return heldHotkeyText(layout);
     case IsActiveRole:
         return store_.lastAppliedLayoutId() == layout.id;
     case IsApplyingRole:

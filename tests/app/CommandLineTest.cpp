@@ -150,22 +150,28 @@ private Q_SLOTS:
         work.hotkeyModifiers = 0x120000;
         work.hotkeyKeyCode = 18;
         const Layout tricky = makeLayout(QStringLiteral("Evil\x1b[2J\nname"), {"Editor"});
-        seed({work, tricky});
+        // An imported label naming another combination than the one held: the held one shows.
+        Layout lying = makeLayout(QStringLiteral("Lying"), {"Editor"});
+        lying.hotkey = QStringLiteral("⌃⇧H");
+        lying.hotkeyModifiers = 0x20000;
+        lying.hotkeyKeyCode = 0;
+        seed({work, tricky, lying});
 
         const Run text = tavorin({"layouts"});
         QCOMPARE(text.exitCode, 0);
         QCOMPARE(text.err, QString());
         const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].startsWith(QStringLiteral("NAME")));
-        QCOMPARE(lines[1].simplified(), QStringLiteral("Work 3 Browser, Terminal ⌘⇧1"));
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Work 3 Browser, Terminal ⇧⌘1"));
+        QCOMPARE(lines[3].simplified(), QStringLiteral("Lying 1 Editor ⇧A"));
         QVERIFY(!text.out.contains(QChar(0x1b))); // no terminal control from a stored name
         QVERIFY(lines[2].contains(QStringLiteral("Editor")));
 
         const Run json = tavorin({"layouts", "--json"});
         QCOMPARE(json.exitCode, 0);
         const QJsonArray array = QJsonDocument::fromJson(json.out.toUtf8()).array();
-        QCOMPARE(array.size(), 2);
+        QCOMPARE(array.size(), 3);
         const QJsonObject first = array[0].toObject();
         QCOMPARE(first[QStringLiteral("id")].toString(),
                  work.id.toString(QUuid::WithoutBraces).toUpper());
@@ -173,8 +179,9 @@ private Q_SLOTS:
         QCOMPARE(first[QStringLiteral("windows")].toInt(), 3);
         QCOMPARE(first[QStringLiteral("apps")].toArray(),
                  QJsonArray::fromStringList({"Browser", "Terminal"}));
-        QCOMPARE(first[QStringLiteral("hotkey")].toString(), QStringLiteral("⌘⇧1"));
+        QCOMPARE(first[QStringLiteral("hotkey")].toString(), QStringLiteral("⇧⌘1"));
         QVERIFY(array[1].toObject()[QStringLiteral("hotkey")].isNull());
+        QCOMPARE(array[2].toObject()[QStringLiteral("hotkey")].toString(), QStringLiteral("⇧A"));
         QCOMPARE(array[1].toObject()[QStringLiteral("name")].toString(), tricky.name);
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/commands/TextOutput.h"
 #include "support/UuidText.h"
+#include "triggers/LayoutHotkeyText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +12,9 @@ namespace tavorin {
 
 namespace {
 
+// Listings show the combination a layout holds, never an imported label that may name another.
 QJsonObject layoutJson(const Layout& layout) {
+    const QString hotkey = heldHotkeyText(layout);
     return {
         {QStringLiteral("id"), uuidText(layout.id)},
         {QStringLiteral("name"), layout.name},
@@ -21,7 +24,7 @@ QJsonObject layoutJson(const Layout& layout) {
         // Unknown (null) for layouts saved before desktops were recorded.
         {QStringLiteral("desktops"),
          layout.desktopsSpanned() > 0 ? QJsonValue(layout.desktopsSpanned()) : QJsonValue()},
-        {QStringLiteral("hotkey"), layout.hotkey ? QJsonValue(*layout.hotkey) : QJsonValue()},
+        {QStringLiteral("hotkey"), hotkey.isEmpty() ? QJsonValue() : QJsonValue(hotkey)},
         {QStringLiteral("updatedAt"),
          layout.updatedAt.toDateTime().toUTC().toString(Qt::ISODateWithMs)},
     };
@@ -52,9 +55,10 @@ QCoro::Task<int> runLayoutsCommand(CommandContext& context) {
     std::vector<QStringList> rows{{QStringLiteral("NAME"), QStringLiteral("WINDOWS"),
                                    QStringLiteral("APPS"), QStringLiteral("HOTKEY")}};
     for (const Layout& layout : layouts) {
+        const QString hotkey = heldHotkeyText(layout);
         rows.push_back({printable(layout.name), QString::number(layout.windows.size()),
                         printable(layout.appNames().join(QStringLiteral(", "))),
-                        printable(layout.hotkey.value_or(QStringLiteral("-")))});
+                        printable(hotkey.isEmpty() ? QStringLiteral("-") : hotkey)});
     }
     printTable(context.out(), rows);
     co_return kExitSuccess;

@@ -4,6 +4,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,17 @@ namespace {
 // How long the running Tavorin may take to store everything and let go of its lock.
 constexpr std::chrono::milliseconds quitTimeout{10000};
 constexpr std::chrono::milliseconds lockPollInterval{50};
+
+// Whether the process still runs: a zombie has ended, though its parent has not reaped it.
+bool processRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The state follows the command name, which is in parentheses and may hold any byte.
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
 
 } // namespace
 
@@ -36,7 +48,9 @@ QCoro::Task<int> runQuitCommand(CommandContext& context) {
                                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
     QElapsedTimer waited;
     waited.start();
-    while (ResidentLock::currentOwner()) {
+    // The lock goes as the resident lets go of its stores; the process ends a moment later,
+    // and whoever quits it may start another at once.
+    while (ResidentLock::currentOwner() || processRuns(owner->pid)) {
         if (waited.elapsed() > quitTimeout.count())
             co_return context.fail(
                 QStringLiteral("process %1 did not end within %2 seconds")
