@@ -100,10 +100,16 @@ int main(int argc, char** argv) {
         QCoro::waitFor(engine.applyLayout(*layout, false, &summary));
         applies.push_back(msSince(timer));
         exact = 0;
-        for (int i = 0; i < count; ++i)
-            if (QRectF(*windows.windowPosition(ids[size_t(i)]).value,
-                       *windows.windowSize(ids[size_t(i)]).value) == QRectF(spot(i, 0)))
+        for (int i = 0; i < count; ++i) {
+            const QRectF landed(*windows.windowPosition(ids[size_t(i)]).value,
+                                *windows.windowSize(ids[size_t(i)]).value);
+            if (landed == QRectF(spot(i, 0)))
                 ++exact;
+            else if (run == 2)
+                std::printf("not exact: Bench %d at %g,%g %gx%g, saved at %d,%d %dx%d\n", i,
+                            landed.x(), landed.y(), landed.width(), landed.height(), spot(i, 0).x(),
+                            spot(i, 0).y(), spot(i, 0).width(), spot(i, 0).height());
+        }
     }
     std::printf("GNOME Shell 43 headless, %d windows of %d applications\n", count, (count + 1) / 2);
     std::printf("open session (extension greeted, first state): %.1f ms\n", openMs);
