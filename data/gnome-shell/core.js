@@ -532,7 +532,14 @@ function makeCore(gi, shell) {
                 const window = this._window(id);
                 const manager = global.workspace_manager;
                 if (index < 0) {
-                    window.stick();
+                    // With workspaces on the primary monitor only, a window on another monitor
+                    // is on every workspace by that setting, not by its own: the frame placed
+                    // next puts it there, and sticking it would keep it on every workspace
+                    // once moved back to the primary.
+                    const bySetting = Meta.prefs_get_workspaces_only_on_primary() &&
+                        global.display.get_n_monitors() > 1;
+                    if (!bySetting)
+                        window.stick();
                 } else {
                     if (window.is_on_all_workspaces())
                         window.unstick();
