@@ -178,6 +178,12 @@ private Q_SLOTS:
               summary.notPlaced);
         QVERIFY2(exact, "a window did not come back exactly (table above)");
         QCOMPARE(summary.notPlaced, 0);
+
+        // One restored on the second monitor is on every workspace by GNOME's setting alone:
+        // moved back to the primary one, it is on a single workspace again.
+        QCoro::waitFor(windows.setWindowFrame(ids[1], QRect(100, 100, 300, 200)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return windows.windowDesktop(ids[1]).value != WindowSystem::allDesktops; }));
     }
 
     // Mutter keeps frames on screen, below the top bar and at least the client's minimum
