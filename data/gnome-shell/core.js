@@ -635,7 +635,10 @@ function makeCore(gi, shell) {
             Main.panel.menuManager.addMenu(menu);
             menu.addAction(openLabel, () => this._indicatorEvent('open'));
             menu.addAction(quitLabel, () => this._indicatorEvent('quit'));
-            button.connect('button-press-event', (_actor, event) => {
+            // On release, as buttons act: a press right after a pointer appears can be lost.
+            button.connect('event', (_actor, event) => {
+                if (event.type() !== Clutter.EventType.BUTTON_RELEASE)
+                    return Clutter.EVENT_PROPAGATE;
                 if (event.get_button() === Clutter.BUTTON_SECONDARY)
                     menu.toggle();
                 else

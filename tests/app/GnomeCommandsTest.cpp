@@ -2,7 +2,9 @@
 // runs it: the desktop is found from the session's environment (DISPLAY is set for Xwayland
 // too); `windows`, `capture` and `apply` list and bring back Wayland and X11 windows alike on
 // both monitors; a layout's hotkey, held through Tavorin's extension by `tavorin daemon`, applies
-// it when the key is pressed; monitors unplugged and plugged reach the display profiles.
+// it when the key is pressed; monitors unplugged and plugged reach the display profiles; a
+// click on the tray application's icon in the top bar opens its popup, and the icon goes with
+// the application.
 #include "GnomeShellFixture.h"
 #include "TavorinRun.h"
 #include "XHarness.h"
@@ -10,6 +12,7 @@
 #include "platform/gnome/GnomeSession.h"
 
 #include <QCoroTask>
+#include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -195,6 +198,69 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(daemon.log()));
         QVERIFY(daemon.stop());
+    }
+
+    void topBarIconOpensThePopup() {
+        auto indicator = [&]() -> std::optional<QRect> {
+            const QDBusMessage state = shell_->bus().call(QDBusMessage::createMethodCall(
+                QStringLiteral("org.tavorin.Shell"), QStringLiteral("/org/tavorin/Shell"),
+                QStringLiteral("org.tavorin.Shell1"), QStringLiteral("GetState")));
+            const QJsonObject frame = parseDocument(state.arguments().value(0).toString())
+                                          .value(QLatin1String("indicator"))
+                                          .toObject();
+            if (frame.isEmpty())
+                return std::nullopt;
+            return QRect(frame.value(QLatin1String("x")).toInt(),
+                         frame.value(QLatin1String("y")).toInt(),
+                         frame.value(QLatin1String("width")).toInt(),
+                         frame.value(QLatin1String("height")).toInt());
+        };
+        QVERIFY(!indicator());
+        {
+            TrayRun tray(environment());
+            QVERIFY2(tray.waitUntilUp(), qPrintable(tray.log()));
+            QVERIFY2(tray.log().contains(
+                         QStringLiteral("Tavorin: Tray icon shown in GNOME Shell's top bar")),
+                     qPrintable(tray.log()));
+            std::optional<QRect> icon;
+            QVERIFY(waitUntil([&] { return (icon = indicator()).has_value(); }, 20000));
+            // The remote session that clicks adds its own icon to the top bar, moving Tavorin's.
+            QProcess clicker;
+            clicker.setProcessEnvironment(environment());
+            clicker.start(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(TAVORIN_GNOME_SESSION_TOOL), QStringLiteral("click"),
+                           QString::number(GnomeShellFixture::primaryHeight)});
+            QVERIFY(waitUntil(
+                [&] {
+                    if (!clicker.canReadLine())
+                        clicker.waitForReadyRead(100);
+                    return clicker.canReadLine();
+                },
+                30000));
+            QCOMPARE(clicker.readLine().trimmed(), QByteArray("ready"));
+            const QRect before = *icon;
+            QVERIFY(waitUntil([&] { return (icon = indicator()) && *icon != before; }, 20000));
+            clicker.write(
+                QStringLiteral("%1 %2\n").arg(icon->center().x()).arg(icon->center().y()).toUtf8());
+            QVERIFY(clicker.waitForFinished(30000));
+            QVERIFY2(clicker.exitCode() == 0, clicker.readAllStandardError().constData());
+            QStringList titles;
+            const bool shown = waitUntil(
+                [&] {
+                    titles.clear();
+                    for (const GnomeWindow* w : hands_->windows().model().windows()) {
+                        titles << w->title;
+                        if (w->title == QStringLiteral("Tavorin") && !w->minimized)
+                            return true;
+                    }
+                    return false;
+                },
+                30000);
+            QVERIFY2(shown, qPrintable(titles.join(u',') + u'\n' + tray.log()));
+            QVERIFY(tray.stop());
+        }
+        // The icon goes with the program that asked for it.
+        QVERIFY(waitUntil([&] { return !indicator(); }, 20000));
     }
 };
 

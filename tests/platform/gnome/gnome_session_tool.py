@@ -1,24 +1,25 @@
 #!/usr/bin/python3
 # What the GNOME tests do to the shell from outside, as a user or the hardware would, through
-# Mutter's own interfaces: press keys (RemoteDesktop) and unplug or plug monitors
-# (DisplayConfig), click with the pointer (RemoteDesktop). Usage: press KEYSYM... | monitors
-# CONNECTOR... (the monitors to keep on, left to right, the first one primary) | click X Y.
+# Mutter's own interfaces: press keys (RemoteDesktop), unplug or plug monitors (DisplayConfig)
+# and click (RemoteDesktop). Usage: press KEYSYM... | monitors CONNECTOR... (the monitors to
+# keep on, left to right, the first one primary) | click HEIGHT (the height of the left-most
+# monitor; prints "ready" once the remote session runs, which adds an icon to the top bar, then
+# reads "X Y" from standard input).
 import sys
 
 from gi.repository import Gio, GLib
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
 
+REMOTE = 'org.gnome.Mutter.RemoteDesktop'
+SESSION = REMOTE + '.Session'
+LEFT_BUTTON = 0x110  # BTN_LEFT
+
 
 def call(name, path, interface, method, parameters=None, reply=None):
     return bus.call_sync(name, path, interface, method, parameters,
                          GLib.VariantType(reply) if reply else None, Gio.DBusCallFlags.NONE,
                          20000, None)
-
-
-REMOTE = 'org.gnome.Mutter.RemoteDesktop'
-SESSION = REMOTE + '.Session'
-LEFT_BUTTON = 0x110  # BTN_LEFT
 
 
 def remote_session():
@@ -28,26 +29,27 @@ def remote_session():
     return path
 
 
-def click(x, y):
+def press(keysyms):
     path = remote_session()
-    # Absolute motion needs a screen-cast stream: go to the top-left corner, then across.
-    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (-1e5, -1e5)))
-    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (x, y)))
-    for pressed in (True, False):
-        call(REMOTE, path, SESSION, 'NotifyPointerButton',
-             GLib.Variant('(ib)', (LEFT_BUTTON, pressed)))
+    for keysym in keysyms:
+        call(REMOTE, path, SESSION, 'NotifyKeyboardKeysym', GLib.Variant('(ub)', (keysym, True)))
+    for keysym in reversed(keysyms):
+        call(REMOTE, path, SESSION, 'NotifyKeyboardKeysym', GLib.Variant('(ub)', (keysym, False)))
     call(REMOTE, path, SESSION, 'Stop')
 
 
-def press(keysyms):
-    remote = REMOTE
-    session = SESSION
+def click(bottom):
     path = remote_session()
-    for keysym in keysyms:
-        call(remote, path, session, 'NotifyKeyboardKeysym', GLib.Variant('(ub)', (keysym, True)))
-    for keysym in reversed(keysyms):
-        call(remote, path, session, 'NotifyKeyboardKeysym', GLib.Variant('(ub)', (keysym, False)))
-    call(remote, path, session, 'Stop')
+    print('ready', flush=True)
+    x, y = (float(value) for value in sys.stdin.readline().split())
+    # Absolute motion needs a screen-cast stream: go to the bottom-left corner (the top-left
+    # one is the shell's hot corner, whose barrier holds the pointer), then across.
+    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (-1e5, 1e5)))
+    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative',
+         GLib.Variant('(dd)', (x, y - (bottom - 1))))
+    for pressed in (True, False):
+        call(REMOTE, path, SESSION, 'NotifyPointerButton',
+             GLib.Variant('(ib)', (LEFT_BUTTON, pressed)))
 
 
 def monitors(connectors):
@@ -75,6 +77,6 @@ def monitors(connectors):
 if sys.argv[1] == 'press':
     press([int(k, 0) for k in sys.argv[2:]])
 elif sys.argv[1] == 'click':
-    click(float(sys.argv[2]), float(sys.argv[3]))
+    click(float(sys.argv[2]))
 elif sys.argv[1] == 'monitors':
     monitors(sys.argv[2:])
