@@ -238,24 +238,35 @@ private Q_SLOTS:
                 },
                 30000));
             QCOMPARE(clicker.readLine().trimmed(), QByteArray("ready"));
+            // Its icon appears a moment after the session started; until then Tavorin's is
+            // where it was, and a click that went astray is made again.
             const QRect before = *icon;
-            QVERIFY(waitUntil([&] { return (icon = indicator()) && *icon != before; }, 20000));
-            clicker.write(
-                QStringLiteral("%1 %2\n").arg(icon->center().x()).arg(icon->center().y()).toUtf8());
+            const bool moved =
+                waitUntil([&] { return (icon = indicator()) && *icon != before; }, 10000);
+            QStringList titles;
+            auto popupShown = [&] {
+                titles.clear();
+                for (const GnomeWindow* w : hands_->windows().model().windows()) {
+                    titles << w->title;
+                    if (w->title == QStringLiteral("Tavorin") && !w->minimized)
+                        return true;
+                }
+                return false;
+            };
+            bool shown = false;
+            for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+                if (attempt > 0 || !moved)
+                    icon = indicator();
+                QVERIFY(icon);
+                clicker.write(QStringLiteral("%1 %2\n")
+                                  .arg(icon->center().x())
+                                  .arg(icon->center().y())
+                                  .toUtf8());
+                shown = waitUntil(popupShown, 15000);
+            }
+            clicker.closeWriteChannel();
             QVERIFY(clicker.waitForFinished(30000));
             QVERIFY2(clicker.exitCode() == 0, clicker.readAllStandardError().constData());
-            QStringList titles;
-            const bool shown = waitUntil(
-                [&] {
-                    titles.clear();
-                    for (const GnomeWindow* w : hands_->windows().model().windows()) {
-                        titles << w->title;
-                        if (w->title == QStringLiteral("Tavorin") && !w->minimized)
-                            return true;
-                    }
-                    return false;
-                },
-                30000);
             QVERIFY2(shown, qPrintable(titles.join(u',') + u'\n' + tray.log()));
             QVERIFY(tray.stop());
         }

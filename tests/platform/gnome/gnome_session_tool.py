@@ -4,7 +4,7 @@
 # and click (RemoteDesktop). Usage: press KEYSYM... | monitors CONNECTOR... (the monitors to
 # keep on, left to right, the first one primary) | click HEIGHT (the height of the left-most
 # monitor; prints "ready" once the remote session runs, which adds an icon to the top bar, then
-# reads "X Y" from standard input).
+# clicks at each "X Y" line of standard input).
 import sys
 
 from gi.repository import Gio, GLib
@@ -41,15 +41,17 @@ def press(keysyms):
 def click(bottom):
     path = remote_session()
     print('ready', flush=True)
-    x, y = (float(value) for value in sys.stdin.readline().split())
-    # Absolute motion needs a screen-cast stream: go to the bottom-left corner (the top-left
-    # one is the shell's hot corner, whose barrier holds the pointer), then across.
-    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative', GLib.Variant('(dd)', (-1e5, 1e5)))
-    call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative',
-         GLib.Variant('(dd)', (x, y - (bottom - 1))))
-    for pressed in (True, False):
-        call(REMOTE, path, SESSION, 'NotifyPointerButton',
-             GLib.Variant('(ib)', (LEFT_BUTTON, pressed)))
+    for line in sys.stdin:
+        x, y = (float(value) for value in line.split())
+        # Absolute motion needs a screen-cast stream: go to the bottom-left corner (the
+        # top-left one is the shell's hot corner, whose barrier holds the pointer), then across.
+        call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative',
+             GLib.Variant('(dd)', (-1e5, 1e5)))
+        call(REMOTE, path, SESSION, 'NotifyPointerMotionRelative',
+             GLib.Variant('(dd)', (x, y - (bottom - 1))))
+        for pressed in (True, False):
+            call(REMOTE, path, SESSION, 'NotifyPointerButton',
+                 GLib.Variant('(ib)', (LEFT_BUTTON, pressed)))
 
 
 def monitors(connectors):
