@@ -15,6 +15,8 @@
 #include "engine/PermissionsManager.h"
 #include "platform/OpenDesktop.h"
 #include "platform/dbus/ColorSchemeWatch.h"
+#include "platform/gnome/GnomePanelIcon.h"
+#include "platform/gnome/GnomeSession.h"
 #include "store/AppState.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -188,12 +190,15 @@ int runTrayApplication() {
                      &QuickSwitcherManager::prepare);
 
     TrayIcon tray;
+    // GNOME has no tray: Tavorin's shell extension shows the icon in the top bar instead.
+    std::unique_ptr<GnomePanelIcon> panelIcon;
     QObject::connect(&tray, &TrayIcon::toggleRequested,
                      [&](const QRect& anchor) { popupWindow().toggleAt(anchor); });
     QObject::connect(&tray, &TrayIcon::openRequested,
                      [&](const QRect& anchor) { popupWindow().showAt(anchor); });
-    QObject::connect(&interfaceService, &InterfaceService::showPopupRequested,
-                     [&] { popupWindow().showAt(tray.anchor()); });
+    QObject::connect(&interfaceService, &InterfaceService::showPopupRequested, [&] {
+        popupWindow().showAt(panelIcon ? panelIcon->anchor() : tray.anchor());
+    });
     QObject::connect(&tray, &TrayIcon::quitRequested, qApp, &QCoreApplication::quit);
     QObject::connect(models.menu(), &MenuState::quitRequested, qApp, &QCoreApplication::quit);
     QObject::connect(&termination, &TerminationSignals::received, qApp, &QCoreApplication::quit);
@@ -201,7 +206,22 @@ int runTrayApplication() {
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &daemon,
                      [&daemon] { daemon.saveForTermination(); });
 
-    if (tray.show())
+    if (auto* gnome = dynamic_cast<GnomeSession*>(&session.desktop())) {
+        panelIcon = std::make_unique<GnomePanelIcon>(gnome->bridge());
+        QObject::connect(panelIcon.get(), &GnomePanelIcon::toggleRequested,
+                         [&](const QRect& anchor) { popupWindow().toggleAt(anchor); });
+        QObject::connect(panelIcon.get(), &GnomePanelIcon::openRequested,
+                         [&](const QRect& anchor) { popupWindow().showAt(anchor); });
+        QObject::connect(panelIcon.get(), &GnomePanelIcon::quitRequested, qApp,
+                         &QCoreApplication::quit);
+        // Shown again when the shell comes back: a new shell shows nothing of this process.
+        QObject::connect(gnome, &DesktopSession::reconnected, panelIcon.get(), [&panelIcon] {
+            panelIcon->show(QObject::tr("Open Tavorin"), QObject::tr("Quit"));
+        });
+    }
+    if (panelIcon && panelIcon->show(QObject::tr("Open Tavorin"), QObject::tr("Quit")))
+        logLine(QStringLiteral("Tavorin: Tray icon shown in GNOME Shell's top bar"));
+    else if (tray.show())
         logLine(QStringLiteral("Tavorin: Tray icon shown"));
     else
         logLine(QStringLiteral("Tavorin: No system tray found; run 'tavorin' again to open the "

@@ -1,5 +1,6 @@
 // The desktop Tavorin runs on, opened once at start: an X11 window manager, Sway or i3 over
-// their IPC socket, or KWin through its scripting interface. Every manager works through the
+// their IPC socket, KWin through its scripting interface, or GNOME Shell through Tavorin's
+// extension. Every manager works through the
 // services it hands out, whichever desktop answers them.
 #pragma once
 
@@ -25,7 +26,7 @@ public:
     using QObject::QObject;
     ~DesktopSession() override = default;
 
-    // "X11", "Sway", "i3" or "KWin": how the log and the command line name this desktop.
+    // "X11", "Sway", "i3", "KWin" or "GNOME": how the log and the command line name this desktop.
     virtual QString desktopName() const = 0;
     virtual WindowSystem& windows() = 0;
     virtual ScreenSource& screens() = 0;

@@ -1,9 +1,11 @@
 #include "platform/OpenDesktop.h"
 
 #include "platform/I3Session.h"
+#include "platform/gnome/GnomeSession.h"
 #include "platform/kwin/KWinSession.h"
 #include "platform/sway/SwaySession.h"
 #include "platform/x11/X11Session.h"
+#include "support/Log.h"
 
 namespace tavorin {
 
@@ -19,6 +21,8 @@ std::optional<DesktopKind> kindNamed(const QString& name) {
         return DesktopKind::I3;
     if (lower == QLatin1String("kwin"))
         return DesktopKind::KWin;
+    if (lower == QLatin1String("gnome"))
+        return DesktopKind::Gnome;
     return std::nullopt;
 }
 
@@ -29,6 +33,13 @@ bool isKdeSession(const QProcessEnvironment& environment) {
            !environment.value(QStringLiteral("KDE_FULL_SESSION")).isEmpty();
 }
 
+// GNOME's sessions name it among the desktops (Ubuntu's as "ubuntu:GNOME").
+bool isGnomeSession(const QProcessEnvironment& environment) {
+    const QStringList desktops =
+        environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'));
+    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 DesktopChoice chooseDesktop(const QProcessEnvironment& environment) {
@@ -37,7 +48,7 @@ DesktopChoice chooseDesktop(const QProcessEnvironment& environment) {
         if (const auto kind = kindNamed(forced))
             return {kind, QStringLiteral("TAVORIN_DESKTOP=") + forced};
         return {std::nullopt, QStringLiteral("TAVORIN_DESKTOP names no desktop Tavorin knows (x11, "
-                                             "sway, i3, kwin): ") +
+                                             "sway, i3, kwin, gnome): ") +
                                   forced};
     }
     const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
@@ -48,15 +59,34 @@ DesktopChoice chooseDesktop(const QProcessEnvironment& environment) {
     const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
     if (x11 && !environment.value(QStringLiteral("I3SOCK")).isEmpty())
         return {DesktopKind::I3, QStringLiteral("an X11 session with I3SOCK")};
+    // A GNOME Wayland session also sets DISPLAY for Xwayland: the shell's extension lists
+    // Wayland and X11 windows alike.
+    if ((wayland || x11) && isGnomeSession(environment))
+        return {DesktopKind::Gnome, wayland ? QStringLiteral("a GNOME Wayland session")
+                                            : QStringLiteral("a GNOME X11 session")};
     if (x11)
         return {DesktopKind::X11, QStringLiteral("an X11 session")};
     if (wayland)
         return {std::nullopt, QStringLiteral("this Wayland compositor offers no way to read and "
-                                             "move other applications' windows (Sway and KWin "
-                                             "do)")};
+                                             "move other applications' windows (Sway, KWin "
+                                             "and GNOME do)")};
     return {std::nullopt, QStringLiteral("no desktop session: neither DISPLAY nor "
                                          "WAYLAND_DISPLAY is set")};
 }
+
+namespace {
+
+// Without Tavorin's extension (not yet enabled, or the shell not yet restarted since it was
+// installed) a GNOME X11 session is still an X11 desktop Tavorin can work with.
+QCoro::Task<OpenedDesktop> openGnomeOrX11(bool wayland) {
+    OpenedDesktop gnome = co_await openGnomeSession();
+    if (gnome.session || wayland || qEnvironmentVariableIsEmpty("DISPLAY"))
+        co_return gnome;
+    logLine(QStringLiteral("GNOME: Working with the X11 window manager instead"));
+    co_return openX11Session();
+}
+
+} // namespace
 
 QCoro::Task<OpenedDesktop> openDesktopSession() {
     const DesktopChoice choice = chooseDesktop(QProcessEnvironment::systemEnvironment());
@@ -69,6 +99,8 @@ QCoro::Task<OpenedDesktop> openDesktopSession() {
         co_return co_await openSwaySession(qEnvironmentVariable("SWAYSOCK"));
     case DesktopKind::I3:
         co_return co_await openI3Session(qEnvironmentVariable("I3SOCK"));
+    case DesktopKind::Gnome:
+        co_return co_await openGnomeOrX11(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
     case DesktopKind::KWin:
         break;
     }

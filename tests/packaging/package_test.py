@@ -7,6 +7,7 @@ completion, systemd and lintian.
     package_test.py BUILD_DIR SOURCE_DIR
 """
 import glob
+import json
 import os
 import pty
 import re
@@ -149,6 +150,16 @@ def test_files():
                  "/usr/share/tavorin/help/session-requirements.html",
                  "/usr/share/doc/tavorin/copyright"):
         assert os.path.isfile(installed(path)), path + " is not in the package"
+
+
+def test_gnome_shell_extension():
+    """The shell finds an extension by the uuid its folder and metadata both name."""
+    folder = "/usr/share/gnome-shell/extensions/tavorin@brontel.com/"
+    for name in ("metadata.json", "extension.js", "core.js"):
+        assert os.path.isfile(installed(folder + name)), folder + name + " is not in the package"
+    metadata = json.load(open(installed(folder + "metadata.json")))
+    assert metadata["uuid"] == "tavorin@brontel.com", metadata
+    assert "43" in metadata["shell-version"] or "45" in metadata["shell-version"], metadata
 
 
 def test_runs_without_display():

@@ -1,4 +1,4 @@
-// Which desktop a session's environment names: the forced one, Sway, KWin, i3 or X11, and a
+// Which desktop a session's environment names: the forced one, Sway, KWin, i3, GNOME or X11, and a
 // clear refusal where none can be worked with.
 #include "platform/OpenDesktop.h"
 
@@ -32,8 +32,16 @@ private Q_SLOTS:
                                           << std::optional(K::KWin) << "TAVORIN_DESKTOP";
         QTest::newRow("forced to an unknown one")
             << QStringList{"DISPLAY=:0", "TAVORIN_DESKTOP=mutter"} << none << "mutter";
+        QTest::newRow("GNOME on Wayland, with Xwayland's DISPLAY")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=GNOME", "DISPLAY=:0"}
+            << std::optional(K::Gnome) << "GNOME Wayland";
+        QTest::newRow("Ubuntu's GNOME on X11")
+            << QStringList{"XDG_CURRENT_DESKTOP=ubuntu:GNOME", "DISPLAY=:0"}
+            << std::optional(K::Gnome) << "GNOME X11";
+        QTest::newRow("GNOME without a display is no desktop")
+            << QStringList{"XDG_CURRENT_DESKTOP=GNOME"} << none << "neither DISPLAY";
         QTest::newRow("another Wayland compositor")
-            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=GNOME"} << none
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=Hyprland"} << none
             << "Wayland compositor";
         QTest::newRow("nothing") << QStringList{} << none << "neither DISPLAY";
     }

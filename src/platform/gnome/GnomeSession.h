@@ -1,0 +1,86 @@
+// Tavorin's services on GNOME Shell (Wayland and X11 sessions alike), all through Tavorin's
+// own GNOME Shell extension on the session bus.
+#pragma once
+
+#include "platform/DesktopSession.h"
+#include "platform/TrustProbe.h"
+#include "platform/gnome/GnomeHotkeyService.h"
+#include "platform/gnome/GnomeScreenSource.h"
+#include "platform/gnome/GnomeShellBridge.h"
+#include "platform/gnome/GnomeWindowSystem.h"
+#include "platform/xdg/DesktopEntryIndex.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+
+#include <atomic>
+#include <memory>
+
+namespace tavorin {
+
+// GNOME can be managed while the extension answers.
+class GnomeTrustProbe : public TrustProbe {
+    Q_OBJECT
+
+public:
+    using TrustProbe::TrustProbe;
+    bool canManageWindows() const override { return reporting_.load(); }
+    void setReporting(bool reporting) { reporting_.store(reporting); }
+
+private:
+    std::atomic<bool> reporting_{false};
+};
+
+// When the shell (and so the extension) leaves the bus the session is unavailable until it
+// returns; then reconnected() says so (window ids are new).
+class GnomeSession final : public DesktopSession {
+    Q_OBJECT
+
+public:
+    GnomeSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries);
+
+    QString desktopName() const override { return QStringLiteral("GNOME"); }
+    QString hotkeyBinding() const override {
+        return QStringLiteral("GNOME Shell accelerators held by Tavorin's extension while "
+                              "Tavorin runs");
+    }
+    GnomeWindowSystem& windows() override { return *windows_; }
+    GnomeScreenSource& screens() override { return *screens_; }
+    GnomeTrustProbe& trust() override { return trust_; }
+    GnomeHotkeyService& hotkeys() override { return *hotkeys_; }
+    GnomeDisplayEvents& displayEvents() override { return *displayEvents_; }
+    bool available() const override { return trust_.canManageWindows(); }
+    GnomeShellBridge& bridge() { return bridge_; }
+
+    // Greets the extension and takes its first report of the desktop.
+    QCoro::Task<bool> start(QString* error);
+
+private:
+    QCoro::Task<> reconnect();
+
+    std::unique_ptr<DesktopEntryIndex> entries_;
+    GnomeShellBridge bridge_;
+    std::unique_ptr<GnomeWindowSystem> windows_;
+    std::unique_ptr<GnomeScreenSource> screens_;
+    std::unique_ptr<GnomeDisplayEvents> displayEvents_;
+    std::unique_ptr<GnomeHotkeyService> hotkeys_;
+    GnomeTrustProbe trust_;
+    QDBusServiceWatcher shellWatch_;
+    bool reconnecting_ = false;
+};
+
+struct OpenedGnomeSession {
+    std::unique_ptr<GnomeSession> session;
+    QString error;
+};
+
+// GNOME Shell on `bus`, or none (with the reason) when Tavorin's extension does not answer.
+// Entries default to the installed desktop entries.
+QCoro::Task<OpenedGnomeSession> startGnomeSession(QDBusConnection bus,
+                                                  std::unique_ptr<DesktopEntryIndex> entries = {});
+
+// GNOME Shell on the session bus, for the desktop chooser.
+QCoro::Task<OpenedDesktop> openGnomeSession();
+
+} // namespace tavorin
