@@ -10,7 +10,9 @@
 // layout application that waits between steps sees the desktop as it is after each wait.
 // `invalidate()` drops it by hand. What a window says about itself rather than its state (its
 // class, process, types and opacity) is carried from one snapshot to the next
-// for up to a second, which spares the server most of the requests of a rebuild.
+// for up to a second, which spares the server most of the requests of a rebuild. A move
+// ends by reading its windows once more, and their frames are answered from that read for
+// the rest of that turn of the event loop, so reading a move back costs no new snapshot.
 //
 // Applications are the client windows that share a desktop-file id (ApplicationIdentity);
 // an application's process identifier is the _NET_WM_PID of its first window in mapping
