@@ -2,7 +2,8 @@
 //
 //   bench_restore apply          a layout of 50 windows of 10 running applications, 10 of them
 //                                displaced: total time, the part the fixed waits account for,
-//                                and the rest
+//                                the rest and the trips to the server; beside it the same 10
+//                                moves sent at once and confirmed, the least the rest can be
 //   bench_restore drift          ten save-and-restore cycles done by Tavorin and by
 //                                `wmctrl -lG` / `wmctrl -e`, with the drift of each
 //   bench_restore wm NAME CMD..  the restore scenario of the real-desktop tests under the window
@@ -154,34 +155,57 @@ int benchApply() {
     }
     LogSink::instance().setEchoToStandardError(false);
     out << "Apply: 50 windows of 10 running applications, 10 displaced (Xvfb + openbox)\n";
-    out << QStringLiteral("%1  %2  %3  %4\n")
+    out << QStringLiteral("%1  %2  %3  %4  %5\n")
                .arg("run", 4)
                .arg("total ms", 10)
                .arg("fixed waits ms", 15)
-               .arg("rest ms", 9);
-    std::vector<double> rests;
-    for (int run = 1; run <= 5; ++run) {
+               .arg("rest ms", 9)
+               .arg("trips", 6);
+    X11Connection& connection = s.desktop.platform->connection();
+    auto displace = [&] {
+        std::vector<WindowFrame> home;
         for (int i = 0; i < 10; ++i) {
             const xcb_window_t w = windows[size_t(i * 5)]; // one window of each application
+            home.push_back({w, QRectF(s.frame(w))});
             s.move(w, s.frame(w).translated(60, 45).adjusted(0, 0, 40, -20));
         }
         s.settle();
+        return home;
+    };
+    std::vector<double> rests;
+    for (int run = 1; run <= 5; ++run) {
+        displace();
         const double waitsBefore = s.engine->fixedWaitSeconds();
+        connection.resetCounters();
         QElapsedTimer timer;
         timer.start();
         s.apply(*layout);
         const double total = double(timer.nsecsElapsed()) / 1e6;
         const double waits = (s.engine->fixedWaitSeconds() - waitsBefore) * 1000.0;
         rests.push_back(total - waits);
-        out << QStringLiteral("%1  %2  %3  %4\n")
+        out << QStringLiteral("%1  %2  %3  %4  %5\n")
                    .arg(run, 4)
                    .arg(total, 10, 'f', 1)
                    .arg(waits, 15, 'f', 1)
-                   .arg(total - waits, 9, 'f', 1);
+                   .arg(total - waits, 9, 'f', 1)
+                   .arg(connection.roundTrips(), 6);
         out.flush();
     }
+    // The least the rest can be: the same moves all sent at once and confirmed.
+    std::vector<double> together;
+    for (int run = 1; run <= 5; ++run) {
+        std::vector<WindowFrame> home = displace();
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(s.desktop.windows().setWindowFrames(std::move(home)));
+        together.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     std::sort(rests.begin(), rests.end());
-    out << QStringLiteral("median rest: %1 ms (target under 100 ms)\n").arg(rests[2], 0, 'f', 1);
+    std::sort(together.begin(), together.end());
+    out << QStringLiteral("median rest: %1 ms (target under 30 ms; the 10 moves at once and "
+                          "confirmed: %2 ms)\n")
+               .arg(rests[2], 0, 'f', 1)
+               .arg(together[2], 0, 'f', 1);
     return 0;
 }
 

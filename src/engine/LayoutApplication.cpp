@@ -195,15 +195,13 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         [&](const AppGroup* a, const AppGroup* b) { return stackingKey(*a) > stackingKey(*b); });
 
     std::vector<WindowInfo> retry;
-    auto placeAndCount = [&](WindowInfo saved, WindowId window) -> QCoro::Task<> {
-        QString reason;
-        const Placement placement = co_await placeWindow(std::move(saved), window, &reason);
-        if (placement == Placement::AlreadyCorrect) {
+    auto count = [&](const GroupPlacement& placed) {
+        if (placed.placement == Placement::AlreadyCorrect) {
             ++counts.alreadyCorrect;
-        } else if (placement == Placement::NotPlaced) {
+        } else if (placed.placement == Placement::NotPlaced) {
             ++counts.notPlaced;
-            counts.notPlacedReasons << reason;
-        } else if (placement == Placement::LeftToTiling) {
+            counts.notPlacedReasons << placed.notPlacedReason;
+        } else if (placed.placement == Placement::LeftToTiling) {
             ++counts.leftToTiling;
         } else {
             ++counts.placed;
@@ -233,10 +231,11 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         }
 
         const std::map<QUuid, WindowId> pairs = matchWindows(app->windows, *live.value);
+        std::vector<std::pair<WindowInfo, WindowId>> paired;
         for (const WindowInfo& saved : app->windows) {
             const auto pair = pairs.find(saved.id);
             if (pair != pairs.end()) {
-                co_await placeAndCount(saved, pair->second);
+                paired.emplace_back(saved, pair->second);
             } else {
                 logLine(appTag(app->name) + QStringLiteral("No match for '") +
                         titleOrUntitled(saved) + QStringLiteral("' (index ") +
@@ -244,6 +243,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 retry.push_back(saved);
             }
         }
+        for (const GroupPlacement& placed : co_await placeWindows(std::move(paired)))
+            count(placed);
 
         const bool anyVisible = std::any_of(app->windows.begin(), app->windows.end(),
                                             [](const WindowInfo& w) { return !w.isMinimized; });
@@ -269,14 +270,17 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 continue;
             }
             const std::map<QUuid, WindowId> pairs = matchWindows(group.windows, *live.value);
+            std::vector<std::pair<WindowInfo, WindowId>> paired;
             for (const WindowInfo& saved : group.windows) {
                 const auto pair = pairs.find(saved.id);
-                if (pair == pairs.end()) {
+                if (pair == pairs.end())
                     ++counts.notFound;
-                    continue;
-                }
-                co_await placeAndCount(saved, pair->second);
-                logLine(prefix + QStringLiteral("Retry succeeded for ") + saved.appName);
+                else
+                    paired.emplace_back(saved, pair->second);
+            }
+            for (const GroupPlacement& placed : co_await placeWindows(std::move(paired))) {
+                count(placed);
+                logLine(prefix + QStringLiteral("Retry succeeded for ") + placed.saved.appName);
             }
         }
     }
@@ -305,7 +309,9 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
 }
 
 QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
-    co_await placeWindow(std::move(saved), window);
+    std::vector<std::pair<WindowInfo, WindowId>> one;
+    one.emplace_back(std::move(saved), window);
+    co_await placeWindows(std::move(one));
 }
 
 void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) {
@@ -335,19 +341,59 @@ void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) 
             QString::number(*saved.desktop + 1));
 }
 
-QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved, WindowId window,
-                                                               QString* notPlacedReason) {
+QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
+LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
+    std::vector<GroupPlacement> entries;
+    entries.reserve(group.size());
+    for (auto& [saved, window] : group)
+        entries.push_back({std::move(saved), window, std::nullopt, false, std::nullopt, {}});
+    for (GroupPlacement& entry : entries)
+        co_await prepareWindow(&entry);
+
+    // Every move is sent before any answer is awaited, so the window manager works through
+    // them together and a window that never answers holds up none of the others.
+    std::vector<WindowFrame> moves;
+    for (const GroupPlacement& entry : entries) {
+        if (!entry.placement && entry.writable)
+            moves.push_back({entry.window, entry.saved.frame});
+    }
+    if (!moves.empty())
+        co_await platform_.windows->setWindowFrames(std::move(moves));
+
+    // Every frame is read back before any window is raised: a raise makes the desktop's next
+    // read a new one.
+    for (GroupPlacement& entry : entries) {
+        if (entry.placement)
+            continue;
+        const WindowRead<QPointF> landedAt = platform_.windows->windowPosition(entry.window);
+        const WindowRead<QSizeF> landedSize = platform_.windows->windowSize(entry.window);
+        if (landedAt.ok() && landedSize.ok())
+            entry.landed = QRectF(*landedAt.value, *landedSize.value);
+    }
+    for (GroupPlacement& entry : entries) {
+        if (!entry.placement)
+            entry.placement = finishWindow(entry);
+    }
+    co_return entries;
+}
+
+QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
+    const WindowInfo& saved = entry->saved;
+    const WindowId window = entry->window;
     const QString tag = appTag(saved.appName);
     // The desktop first, so the frame is set where the window will be seen.
     moveToSavedDesktop(saved, window);
     // A tiling layout decides the frame; asking for another one would only be refused.
-    if (platform_.windows->windowTiled(window))
-        co_return Placement::LeftToTiling;
+    if (platform_.windows->windowTiled(window)) {
+        entry->placement = Placement::LeftToTiling;
+        co_return;
+    }
     const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
     const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
     if (saved.isMinimized && currentlyMinimized) {
         logLine(tag + QStringLiteral("Already minimized - skipping"));
-        co_return Placement::AlreadyCorrect;
+        entry->placement = Placement::AlreadyCorrect;
+        co_return;
     }
     const bool restore = currentlyMinimized && !saved.isMinimized;
 
@@ -364,7 +410,8 @@ QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved,
         logLine(tag + QStringLiteral("Already correct at (") + integer(current.x()) + u',' +
                 integer(current.y()) + u' ' + integer(current.width()) + u'x' +
                 integer(current.height()) + QStringLiteral(") - skipping"));
-        co_return Placement::AlreadyCorrect;
+        entry->placement = Placement::AlreadyCorrect;
+        co_return;
     }
 
     logLine(tag + u'\'' + titleOrUntitled(saved) + QStringLiteral("' needs repositioning"));
@@ -379,37 +426,35 @@ QCoro::Task<LayoutEngine::Placement> LayoutEngine::placeWindow(WindowInfo saved,
         co_await wait(afterRestoreWait);
     }
     // A frame that cannot be expressed as a window geometry is not written.
-    const bool writable = isFinite(target);
-    if (writable)
-        co_await platform_.windows->setWindowFrame(window, target);
+    entry->writable = isFinite(target);
+}
+
+LayoutEngine::Placement LayoutEngine::finishWindow(GroupPlacement& entry) {
+    const WindowInfo& saved = entry.saved;
+    const QRectF& target = saved.frame;
     // Only a frame read back where it was asked to be counts: without a window manager, or
     // with one that died or refused, nothing moves although every request was sent.
-    const WindowRead<QPointF> landedAt = platform_.windows->windowPosition(window);
-    const WindowRead<QSizeF> landedSize = platform_.windows->windowSize(window);
-    const bool readBack = landedAt.ok() && landedSize.ok();
-    const QRectF landed = readBack ? QRectF(*landedAt.value, *landedSize.value) : QRectF();
-    const bool landedOnTarget = writable && readBack &&
-                                std::abs(landed.x() - target.x()) <= positionTolerance &&
-                                std::abs(landed.y() - target.y()) <= positionTolerance &&
-                                std::abs(landed.width() - target.width()) <= positionTolerance &&
-                                std::abs(landed.height() - target.height()) <= positionTolerance;
+    const bool landedOnTarget =
+        entry.writable && entry.landed &&
+        std::abs(entry.landed->x() - target.x()) <= positionTolerance &&
+        std::abs(entry.landed->y() - target.y()) <= positionTolerance &&
+        std::abs(entry.landed->width() - target.width()) <= positionTolerance &&
+        std::abs(entry.landed->height() - target.height()) <= positionTolerance;
     if (!saved.isMinimized)
-        platform_.windows->raiseWindow(window);
+        platform_.windows->raiseWindow(entry.window);
     else
-        platform_.windows->setWindowMinimized(window, true);
+        platform_.windows->setWindowMinimized(entry.window, true);
     if (landedOnTarget)
-        co_return Placement::Placed;
+        return Placement::Placed;
     const QString described =
         u'\'' + titleOrUntitled(saved) + QStringLiteral("' of ") + saved.appName;
-    const QString reason =
-        !writable   ? described + QStringLiteral(" has a saved frame no window can have")
-        : !readBack ? described + QStringLiteral(" could not be read back (the window is gone)")
-                    : described + QStringLiteral(" is at ") + frameText(landed) +
-                          QStringLiteral(", not at ") + frameText(target);
-    logLine(tag + QStringLiteral("Not placed: ") + reason);
-    if (notPlacedReason)
-        *notPlacedReason = reason;
-    co_return Placement::NotPlaced;
+    entry.notPlacedReason =
+        !entry.writable ? described + QStringLiteral(" has a saved frame no window can have")
+        : !entry.landed ? described + QStringLiteral(" could not be read back (the window is gone)")
+                        : described + QStringLiteral(" is at ") + frameText(*entry.landed) +
+                              QStringLiteral(", not at ") + frameText(target);
+    logLine(appTag(saved.appName) + QStringLiteral("Not placed: ") + entry.notPlacedReason);
+    return Placement::NotPlaced;
 }
 
 QCoro::Task<> LayoutEngine::launchApp(QString bundleId) {

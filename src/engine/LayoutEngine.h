@@ -92,8 +92,25 @@ private:
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
     // Puts the window on its saved desktop (a desktop that no longer exists is logged).
     void moveToSavedDesktop(const WindowInfo& saved, WindowId window);
-    QCoro::Task<Placement> placeWindow(WindowInfo saved, WindowId window,
-                                       QString* notPlacedReason = nullptr);
+    // One saved window of a group being placed, and what became of it.
+    struct GroupPlacement {
+        WindowInfo saved;
+        WindowId window = 0;
+        std::optional<Placement> placement; // known before any move (tiled, already correct)
+                                            // or once read back
+        bool writable = false;              // its saved frame can be asked of a window
+        std::optional<QRectF> landed;       // where it was read back, when it could be
+        QString notPlacedReason;
+    };
+    // Places windows of one application in order. Each is prepared in turn (desktop, state,
+    // log lines, restore), the frames of all that need moving are sent together and their
+    // answers awaited once, then each is read back and raised or minimised in turn.
+    QCoro::Task<std::vector<GroupPlacement>>
+    placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group);
+    // Everything before the move; sets `placement` when the window is not to be moved.
+    QCoro::Task<> prepareWindow(GroupPlacement* entry);
+    // Everything after the move, with the frame read back in `entry->landed`.
+    Placement finishWindow(GroupPlacement& entry);
     // launchApp's work: whether the launcher started the application.
     QCoro::Task<bool> startApp(QString bundleId);
     QCoro::Task<> wait(double seconds);

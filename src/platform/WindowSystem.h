@@ -27,6 +27,12 @@ struct WindowBounds {
     std::optional<double> height;
 };
 
+// One window and the outer frame asked of it.
+struct WindowFrame {
+    WindowId window = 0;
+    QRectF frame;
+};
+
 // One window of the global window list, front-most first.
 struct ListedWindow {
     std::optional<qint32> pid;         // the owning application's process
@@ -88,6 +94,13 @@ public:
     // Places the window's outer frame (decorations included) at `frame`; completes once the
     // move has been made. Results are not reported: callers read the frame back if they care.
     virtual QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) = 0;
+    // Places several windows, asked in the given order; completes once every move has been
+    // made. A window system that can send them all before awaiting any answer does so, so one
+    // slow or silent window does not hold up the others; this one moves them one by one.
+    virtual QCoro::Task<> setWindowFrames(std::vector<WindowFrame> frames) {
+        for (const WindowFrame& move : frames)
+            co_await setWindowFrame(move.window, move.frame);
+    }
     virtual void setWindowMinimized(WindowId window, bool minimized) = 0;
     // Makes the window its application's main window and raises it.
     virtual void raiseWindow(WindowId window) = 0;

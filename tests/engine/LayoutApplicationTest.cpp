@@ -545,6 +545,41 @@ private Q_SLOTS:
         QCOMPARE(b.frameOf(kept), target);
     }
 
+    // The moves of an application's windows go out together and only then is each window
+    // raised, in order; one already in place is neither moved nor raised. A window that
+    // closes between its move and the read back is reported; the others still count.
+    void applicationsWindowsAreMovedTogether() {
+        Bench b;
+        const qint32 p = b.app(appP);
+        const WindowId a = b.window(p, "A", elsewhere);
+        const WindowId inPlace = b.window(p, "B", target.translated(0, 500));
+        const WindowId gone = b.window(p, "C", elsewhere);
+        const WindowId d = b.window(p, "D", elsewhere);
+        b.desktop.vanishOnRead(gone, 3); // read for the check, then gone after its move
+        const ApplySummary summary = b.apply(layoutOf({
+            saved(appP, "A", target, 0, false, 0),
+            saved(appP, "B", target.translated(0, 500), 1, false, 1),
+            saved(appP, "C", target.translated(700, 0), 2, false, 2),
+            saved(appP, "D", target.translated(0, 300), 3, false, 3),
+        }));
+        QStringList made;
+        for (const QString& event : b.desktop.eventTexts()) {
+            if (event.startsWith("frame ") || event.startsWith("raise "))
+                made << event;
+        }
+        QCOMPARE(made, (QStringList{QString("frame %1 100,50 640x480").arg(a),
+                                    QString("frame %1 800,50 640x480").arg(gone),
+                                    QString("frame %1 100,350 640x480").arg(d),
+                                    QString("raise %1").arg(a), QString("raise %1").arg(gone),
+                                    QString("raise %1").arg(d)}));
+        QVERIFY(!b.events("frame").join(' ').contains(QString("frame %1 ").arg(inPlace)));
+        QCOMPARE(summary.placed, 2);
+        QCOMPARE(summary.alreadyCorrect, 1);
+        QCOMPARE(summary.notPlacedReasons,
+                 QStringList{"'C' of P could not be read back (the window is gone)"});
+        QCOMPARE(b.frameOf(d), target.translated(0, 300));
+    }
+
     void windowClosedDuringAWait() {
         Bench b;
         const qint32 p = b.app(appP);

@@ -402,6 +402,89 @@ private Q_SLOTS:
         QCOMPARE(clientSize(s.desktop.harness, *fixed), fixedSize); // refused, not fought
     }
 
+    // Applies a layout of `count` displaced windows of one application under a window manager
+    // that answers nothing, and counts the trips to the server the run made.
+    static void applyUnanswered(int count, quint64* trips) {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        for (int i = 0; i < count; ++i)
+            QVERIFY(s.open(appAlpha, spec(appAlpha, QStringLiteral("Alpha %1").arg(i),
+                                          QRect(40 + 150 * i, 60 + 40 * i, 300, 200))));
+        std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        QCOMPARE(layout->windows.size(), size_t(count));
+        for (WindowInfo& window : layout->windows)
+            window.frame = window.frame.translated(100, 120);
+        s.desktop.harness.killWindowManager();
+
+        ApplySummary summary;
+        s.desktop.windows().invalidate();
+        s.desktop.platform->connection().resetCounters();
+        QCoro::waitFor(s.engine->applyLayout(*layout, true, &summary));
+        *trips = s.desktop.platform->connection().roundTrips();
+        QCOMPARE(summary.notPlaced, count);
+    }
+
+    // An application's moves are all sent before any answer is awaited, and the answers are
+    // awaited together: with a manager that never answers, each further window costs one
+    // trip to the server (for its raise), not a wait and a read of its own.
+    void unansweredMovesAreAwaitedTogether() {
+        quint64 withTwo = 0;
+        quint64 withSix = 0;
+        applyUnanswered(2, &withTwo);
+        if (QTest::currentTestFailed())
+            return;
+        applyUnanswered(6, &withSix);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(withSix <= withTwo + 4,
+                 qPrintable(QStringLiteral("%1 trips with two windows, %2 with six")
+                                .arg(withTwo)
+                                .arg(withSix)));
+    }
+
+    // A window closed after its move was sent and before the manager answered: it is
+    // reported, and the rest of its application's windows still land.
+    void windowClosedWhileItsMoveIsAwaited() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        std::vector<xcb_window_t> opened;
+        for (int i = 0; i < 3; ++i) {
+            const auto w = s.open(appAlpha, spec(appAlpha, QStringLiteral("Alpha %1").arg(i),
+                                                 QRect(40 + 300 * i, 60, 280, 200)));
+            QVERIFY(w);
+            opened.push_back(*w);
+        }
+        std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        for (WindowInfo& window : layout->windows)
+            window.frame = window.frame.translated(30, 200).adjusted(0, 0, 40, 20);
+        std::vector<Expected> expected;
+        for (size_t i : {size_t(0), size_t(2)})
+            expected.push_back(
+                {opened[i], s.frame(opened[i])->translated(30, 200).adjusted(0, 0, 40, 20), false});
+        X11WindowSystem& windows = s.desktop.windows();
+        int groupsSent = 0;
+        windows.afterFramesSentForTesting = [&] {
+            if (groupsSent++ > 0)
+                return;
+            // Gone before anything of it can be read again.
+            xcb_connection_t* c = s.desktop.harness.connection();
+            xcb_destroy_window(c, opened[1]);
+            free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        };
+
+        ApplySummary summary;
+        windows.invalidate();
+        QCoro::waitFor(s.engine->applyLayout(*layout, true, &summary));
+        windows.afterFramesSentForTesting = nullptr;
+        QVERIFY(groupsSent >= 1);
+        QCOMPARE(summary.placed, 2);
+        QCOMPARE(summary.notPlacedReasons,
+                 QStringList{"'Alpha 1' of Alpha could not be read back (the window is gone)"});
+        verifyRestored(s, expected);
+    }
+
     // Windows on desktops 1, 2 and 4 and one on every desktop: each goes back to its desktop
     // without the user's current desktop changing; with fewer desktops the missing one is
     // logged and its window left where it is.

@@ -210,18 +210,33 @@ void KWinWindowSystem::command(const QString& op, WindowId window, QJsonObject a
 }
 
 QCoro::Task<> KWinWindowSystem::setWindowFrame(WindowId window, QRectF frame) {
-    const QRectF target = frame.translated(model_.origin());
-    command(QStringLiteral("frame"), window,
-            {{QStringLiteral("x"), qRound(target.x())},
-             {QStringLiteral("y"), qRound(target.y())},
-             {QStringLiteral("width"), qRound(target.width())},
-             {QStringLiteral("height"), qRound(target.height())}});
-    // KWin applies a new size once the client has drawn at it: wait for the landed frame.
+    std::vector<WindowFrame> one;
+    one.push_back({window, frame});
+    co_await setWindowFrames(std::move(one));
+}
+
+QCoro::Task<> KWinWindowSystem::setWindowFrames(std::vector<WindowFrame> frames) {
+    // Every command goes out before any frame is awaited: KWin lays the windows out together,
+    // and one that is slow to draw holds up none of the others.
+    std::vector<WindowFrame> targets;
+    for (const WindowFrame& move : frames) {
+        const QRectF target = move.frame.translated(model_.origin());
+        command(QStringLiteral("frame"), move.window,
+                {{QStringLiteral("x"), qRound(target.x())},
+                 {QStringLiteral("y"), qRound(target.y())},
+                 {QStringLiteral("width"), qRound(target.width())},
+                 {QStringLiteral("height"), qRound(target.height())}});
+        targets.push_back({move.window, target});
+    }
+    // KWin applies a new size once the client has drawn at it: wait for the landed frames.
     const auto deadline = std::chrono::steady_clock::now() + landingTimeout;
     QPointer<KWinWindowSystem> self(this);
+    auto landed = [this](const WindowFrame& target) {
+        const KWinWindow* w = model_.window(target.window);
+        return !w || sameFrame(w->frame, target.frame);
+    };
     while (self) {
-        const KWinWindow* w = model_.window(window);
-        if (!w || sameFrame(w->frame, target))
+        if (std::all_of(targets.begin(), targets.end(), landed))
             co_return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -230,8 +245,13 @@ QCoro::Task<> KWinWindowSystem::setWindowFrame(WindowId window, QRectF frame) {
         SignalOrTimeout change(this, &KWinWindowSystem::windowChanged, left);
         co_await change;
     }
-    if (self)
-        logLine(QStringLiteral("KWin: Window %1 did not land on its frame in time").arg(window));
+    if (!self)
+        co_return;
+    for (const WindowFrame& target : targets) {
+        if (!landed(target))
+            logLine(QStringLiteral("KWin: Window %1 did not land on its frame in time")
+                        .arg(target.window));
+    }
 }
 
 void KWinWindowSystem::setWindowMinimized(WindowId window, bool minimized) {

@@ -32,6 +32,7 @@ public:
     WindowRead<QSizeF> windowSize(WindowId window) override;
     WindowRead<bool> windowMinimized(WindowId window) override;
     QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) override;
+    QCoro::Task<> setWindowFrames(std::vector<WindowFrame> frames) override;
     void setWindowMinimized(WindowId window, bool minimized) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(qint32 pid) override;

@@ -382,14 +382,25 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
     return window;
 }
 
-std::optional<X11ClientWindow> X11WindowSystem::readWindowNow(xcb_window_t id) {
-    X11WindowRequest request = requestWindow(id);
-    X11DesktopSnapshot single;
-    single.windows.emplace(id, collectWindow(id, request));
-    if (!single.windows.at(id).readable)
-        return std::nullopt;
-    resolveFrameWindows(single);
-    return single.windows.at(id);
+std::vector<std::optional<X11ClientWindow>>
+X11WindowSystem::readWindowsNow(const std::vector<xcb_window_t>& ids) {
+    std::vector<X11WindowRequest> requests;
+    requests.reserve(ids.size());
+    for (xcb_window_t id : ids)
+        requests.push_back(requestWindow(id));
+    X11DesktopSnapshot batch;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        X11ClientWindow window = collectWindow(ids[i], requests[i]);
+        batch.windows.emplace(ids[i], std::move(window));
+    }
+    resolveFrameWindows(batch);
+    std::vector<std::optional<X11ClientWindow>> windows;
+    windows.reserve(ids.size());
+    for (xcb_window_t id : ids) {
+        const X11ClientWindow* window = batch.window(id);
+        windows.push_back(window ? std::optional<X11ClientWindow>(*window) : std::nullopt);
+    }
+    return windows;
 }
 
 // Window managers that publish no frame extents: the frame is the root's child that holds
@@ -594,18 +605,28 @@ WindowRead<QString> X11WindowSystem::windowTitle(WindowId id) {
     return {WindowFailure::None, *window->title};
 }
 
-WindowRead<QPointF> X11WindowSystem::windowPosition(WindowId id) {
+X11WindowSystem::FrameSource X11WindowSystem::frameSource(WindowId id) {
+    if (id <= 0xFFFFFFFFu) {
+        const auto moved = moved_.find(static_cast<xcb_window_t>(id));
+        if (moved != moved_.end())
+            return {moved->second ? &*moved->second : nullptr, movedOrigin_};
+    }
     const X11ClientWindow* window = readableWindow(id);
-    if (!window)
+    return {window, window ? snapshot().primaryOrigin : QPoint()};
+}
+
+WindowRead<QPointF> X11WindowSystem::windowPosition(WindowId id) {
+    const FrameSource source = frameSource(id);
+    if (!source.window)
         return {WindowFailure::Unreadable, std::nullopt};
-    return {WindowFailure::None, QPointF(window->frame.topLeft() - snapshot().primaryOrigin)};
+    return {WindowFailure::None, QPointF(source.window->frame.topLeft() - source.origin)};
 }
 
 WindowRead<QSizeF> X11WindowSystem::windowSize(WindowId id) {
-    const X11ClientWindow* window = readableWindow(id);
-    if (!window)
+    const FrameSource source = frameSource(id);
+    if (!source.window)
         return {WindowFailure::Unreadable, std::nullopt};
-    return {WindowFailure::None, QSizeF(window->frame.size())};
+    return {WindowFailure::None, QSizeF(source.window->frame.size())};
 }
 
 WindowRead<bool> X11WindowSystem::windowMinimized(WindowId id) {
@@ -629,17 +650,52 @@ void X11WindowSystem::sendClientMessage(xcb_window_t window, Atom type,
 }
 
 QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
-    if (id > 0xFFFFFFFFu)
-        co_return;
-    const xcb_window_t xid = static_cast<xcb_window_t>(id);
+    std::vector<WindowFrame> one;
+    one.push_back({id, target});
+    co_await setWindowFrames(std::move(one));
+}
+
+QCoro::Task<> X11WindowSystem::setWindowFrames(std::vector<WindowFrame> frames) {
+    struct Move {
+        xcb_window_t id = XCB_WINDOW_NONE;
+        QRect wanted;
+        std::optional<X11ClientWindow> window;
+        std::unique_ptr<X11WindowChangeWatch> watch;
+        QRect client;  // what is asked of the client window
+        QRect current; // the frame before the last request
+    };
+    std::vector<Move> moves;
     const QPoint origin = snapshot().primaryOrigin;
-    // A saved frame may come from a file anyone wrote: ask for nothing beyond the screens.
-    const QRect wanted = clampFrameToExtent(target.translated(origin), snapshot().screensExtent);
-    // Only this window is read from here on: a whole new snapshot after every answer of the
+    {
+        const QRect extent = snapshot().screensExtent;
+        for (const WindowFrame& frame : frames) {
+            if (frame.window > 0xFFFFFFFFu)
+                continue;
+            // A saved frame may come from a file anyone wrote: ask for nothing beyond the
+            // screens.
+            moves.push_back({static_cast<xcb_window_t>(frame.window),
+                             clampFrameToExtent(frame.frame.translated(origin), extent),
+                             std::nullopt,
+                             nullptr,
+                             {},
+                             {}});
+        }
+    }
+    // Only these windows are read from here on: a whole new snapshot after every answer of the
     // manager would cost a read of every window.
-    std::optional<X11ClientWindow> window = readWindowNow(xid);
-    if (!window)
-        co_return;
+    auto readAll = [this](std::vector<Move>& all) {
+        std::vector<xcb_window_t> ids;
+        for (const Move& move : all)
+            ids.push_back(move.id);
+        std::vector<std::optional<X11ClientWindow>> read = readWindowsNow(ids);
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i].window = std::move(read[i]);
+        std::erase_if(all, [](const Move& move) { return !move.window; });
+    };
+    std::vector<xcb_window_t> asked;
+    for (const Move& move : moves)
+        asked.push_back(move.id);
+    readAll(moves);
 
     // Maximised and fullscreen windows ignore moves, and leaving those states later would
     // restore the old geometry: leave them first.
@@ -650,79 +706,142 @@ QCoro::Task<> X11WindowSystem::setWindowFrame(WindowId id, QRectF target) {
     auto fullscreen = [this](const X11ClientWindow& w) {
         return hasState(w, Atom::_NET_WM_STATE_FULLSCREEN);
     };
-    if (maximized(*window) || fullscreen(*window)) {
-        X11WindowChangeWatch watch(
-            connection_, xid,
-            {connection_.atom(Atom::_NET_WM_STATE), connection_.atom(Atom::_NET_FRAME_EXTENTS)});
+    std::vector<AwaitedAnswer> leaving;
+    for (Move& move : moves) {
+        const X11ClientWindow& window = *move.window;
+        if (!maximized(window) && !fullscreen(window))
+            continue;
+        move.watch = std::make_unique<X11WindowChangeWatch>(
+            connection_, move.id,
+            std::vector<xcb_atom_t>{connection_.atom(Atom::_NET_WM_STATE),
+                                    connection_.atom(Atom::_NET_FRAME_EXTENTS)});
         constexpr uint32_t remove = 0;
         // Only the states the window is in: some managers restore a saved geometry even when
         // asked to leave a state the window is not in.
-        if (maximized(*window))
-            sendClientMessage(xid, Atom::_NET_WM_STATE,
+        if (maximized(window))
+            sendClientMessage(move.id, Atom::_NET_WM_STATE,
                               {remove, connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_VERT),
                                connection_.atom(Atom::_NET_WM_STATE_MAXIMIZED_HORZ), sourcePager,
                                0});
-        if (fullscreen(*window))
+        if (fullscreen(window))
             sendClientMessage(
-                xid, Atom::_NET_WM_STATE,
+                move.id, Atom::_NET_WM_STATE,
                 {remove, connection_.atom(Atom::_NET_WM_STATE_FULLSCREEN), 0, sourcePager, 0});
+        leaving.push_back({move.watch.get(), move.id, std::nullopt});
+    }
+    if (!leaving.empty()) {
         connection_.flush();
         invalidate();
         // Managers restore the saved geometry and redraw the decoration in several steps.
-        window = co_await settledWindow(watch, xid, std::nullopt);
-        if (!window)
-            co_return;
+        std::vector<std::optional<X11ClientWindow>> left = co_await settledWindows(leaving);
+        size_t next = 0;
+        for (Move& move : moves) {
+            if (move.watch)
+                move.window = std::move(left[next++]);
+            move.watch.reset();
+        }
+        std::erase_if(moves, [](const Move& move) { return !move.window; });
     }
-    if (window->frame == wanted)
-        co_return;
+    std::erase_if(moves, [](const Move& move) { return move.window->frame == move.wanted; });
 
-    X11WindowChangeWatch watch(connection_, xid);
-    // StaticGravity places the client itself, so the decoration arithmetic stays here and
-    // no window manager's reading of the other gravities can shift it.
-    QRect client = wanted.adjusted(window->insets.left, window->insets.top, -window->insets.right,
-                                   -window->insets.bottom);
-    QRect current = window->frame;
-    invalidate();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const uint32_t flags = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (1u << 10) |
-                               (1u << 11) | (sourcePager << 12);
-        sendClientMessage(xid, Atom::_NET_MOVERESIZE_WINDOW,
-                          {flags, static_cast<uint32_t>(client.x()),
-                           static_cast<uint32_t>(client.y()),
-                           static_cast<uint32_t>(std::max(1, client.width())),
-                           static_cast<uint32_t>(std::max(1, client.height()))});
-        connection_.flush();
-        const std::optional<X11ClientWindow> answered = co_await settledWindow(watch, xid, wanted);
-        if (!answered || answered->frame == wanted)
-            break;
-        const QRect settled = answered->frame;
-        // A manager that has not answered yet gets the same request again. One that answered
-        // off target misread gravity or rounded sizes: correct by what is off, once.
-        if (settled == current)
-            continue;
-        client.translate(wanted.x() - settled.x(), wanted.y() - settled.y());
-        client.setWidth(client.width() + wanted.width() - settled.width());
-        client.setHeight(client.height() + wanted.height() - settled.height());
-        current = settled;
+    std::vector<Move*> sending;
+    for (Move& move : moves) {
+        move.watch = std::make_unique<X11WindowChangeWatch>(connection_, move.id);
+        // StaticGravity places the client itself, so the decoration arithmetic stays here and
+        // no window manager's reading of the other gravities can shift it.
+        const FrameInsets& insets = move.window->insets;
+        move.client = move.wanted.adjusted(insets.left, insets.top, -insets.right, -insets.bottom);
+        move.current = move.window->frame;
+        sending.push_back(&move);
     }
     invalidate();
+    for (int attempt = 0; attempt < 2 && !sending.empty(); ++attempt) {
+        std::vector<AwaitedAnswer> awaited;
+        for (const Move* move : sending) {
+            const uint32_t flags = XCB_GRAVITY_STATIC | (1u << 8) | (1u << 9) | (1u << 10) |
+                                   (1u << 11) | (sourcePager << 12);
+            const QRect& client = move->client;
+            sendClientMessage(move->id, Atom::_NET_MOVERESIZE_WINDOW,
+                              {flags, static_cast<uint32_t>(client.x()),
+                               static_cast<uint32_t>(client.y()),
+                               static_cast<uint32_t>(std::max(1, client.width())),
+                               static_cast<uint32_t>(std::max(1, client.height()))});
+            awaited.push_back({move->watch.get(), move->id, move->wanted});
+        }
+        connection_.flush();
+        if (afterFramesSentForTesting)
+            afterFramesSentForTesting();
+        const std::vector<std::optional<X11ClientWindow>> answered =
+            co_await settledWindows(std::move(awaited));
+        std::vector<Move*> again;
+        for (size_t i = 0; i < sending.size(); ++i) {
+            Move& move = *sending[i];
+            if (!answered[i] || answered[i]->frame == move.wanted)
+                continue;
+            again.push_back(&move);
+            const QRect settled = answered[i]->frame;
+            // A manager that has not answered yet gets the same request again. One that
+            // answered off target misread gravity or rounded sizes: correct by what is off,
+            // once.
+            if (settled == move.current)
+                continue;
+            move.client.translate(move.wanted.x() - settled.x(), move.wanted.y() - settled.y());
+            move.client.setWidth(move.client.width() + move.wanted.width() - settled.width());
+            move.client.setHeight(move.client.height() + move.wanted.height() - settled.height());
+            move.current = settled;
+        }
+        sending = std::move(again);
+    }
+    // Read once more, all together and as they are now: the caller's read back of these
+    // frames is answered from this instead of a new snapshot of every window.
+    std::vector<std::optional<X11ClientWindow>> landed = readWindowsNow(asked);
+    invalidate();
+    for (size_t i = 0; i < asked.size(); ++i)
+        moved_[asked[i]] = std::move(landed[i]);
+    movedOrigin_ = origin;
+    expiry_.start();
 }
 
-QCoro::Task<std::optional<X11ClientWindow>>
-X11WindowSystem::settledWindow(X11WindowChangeWatch& watch, xcb_window_t xid,
-                               std::optional<QRect> wanted) {
+QCoro::Task<std::vector<std::optional<X11ClientWindow>>>
+X11WindowSystem::settledWindows(std::vector<AwaitedAnswer> awaited) {
     // Managers answer a move in several steps (a move, then a resize, a redrawn decoration,
-    // or the tail of an animation), so one change says little: the frame counts once it is
+    // or the tail of an animation), so one change says little: a frame counts once it is
     // the wanted one, or once it stays unchanged for a moment, or when the wait runs out.
+    // Changes that come while another window is awaited are kept by its watch, so awaiting
+    // the windows one after another within one deadline awaits them all at once.
     QDeadlineTimer deadline(configureWaitMs);
-    bool changed = co_await watch.wait(std::chrono::milliseconds(configureWaitMs));
-    while (true) {
-        std::optional<X11ClientWindow> window = readWindowNow(xid);
-        if (!window || window->frame == wanted || !changed || deadline.hasExpired())
-            co_return window;
-        changed = co_await watch.wait(std::chrono::milliseconds(
-            std::min<qint64>(settleQuietMs, std::max<qint64>(1, deadline.remainingTime()))));
+    auto left = [&deadline](qint64 atMost) {
+        return std::chrono::milliseconds(std::clamp<qint64>(deadline.remainingTime(), 0, atMost));
+    };
+    std::vector<bool> changed(awaited.size());
+    for (size_t i = 0; i < awaited.size(); ++i)
+        changed[i] = co_await awaited[i].watch->wait(left(configureWaitMs));
+    std::vector<std::optional<X11ClientWindow>> settled(awaited.size());
+    std::vector<size_t> open(awaited.size());
+    for (size_t i = 0; i < open.size(); ++i)
+        open[i] = i;
+    while (!open.empty()) {
+        std::vector<xcb_window_t> ids;
+        for (size_t i : open)
+            ids.push_back(awaited[i].window);
+        std::vector<std::optional<X11ClientWindow>> read = readWindowsNow(ids);
+        std::vector<size_t> still;
+        for (size_t k = 0; k < open.size(); ++k) {
+            const size_t i = open[k];
+            if (!read[k] || read[k]->frame == awaited[i].wanted || !changed[i] ||
+                deadline.hasExpired())
+                settled[i] = std::move(read[k]);
+            else
+                still.push_back(i);
+        }
+        open = std::move(still);
+        // One quiet moment for all: a window counts as still when it did not change in it.
+        QDeadlineTimer quiet(left(settleQuietMs));
+        for (size_t i : open)
+            changed[i] = co_await awaited[i].watch->wait(std::chrono::milliseconds(
+                std::max<qint64>(1, std::min(quiet.remainingTime(), deadline.remainingTime()))));
     }
+    co_return settled;
 }
 
 void X11WindowSystem::activate(xcb_window_t window) {

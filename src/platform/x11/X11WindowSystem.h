@@ -10,7 +10,9 @@
 // layout application that waits between steps sees the desktop as it is after each wait.
 // `invalidate()` drops it by hand. What a window says about itself rather than its state (its
 // class, process, types and opacity) is carried from one snapshot to the next
-// for up to a second, which spares the server most of the requests of a rebuild.
+// for up to a second, which spares the server most of the requests of a rebuild. A move
+// ends by reading its windows once more, and their frames are answered from that read for
+// the rest of that turn of the event loop, so reading a move back costs no new snapshot.
 //
 // Applications are the client windows that share a desktop-file id (ApplicationIdentity);
 // an application's process identifier is the _NET_WM_PID of its first window in mapping
@@ -120,6 +122,9 @@ public:
     WindowRead<QSizeF> windowSize(WindowId window) override;
     WindowRead<bool> windowMinimized(WindowId window) override;
     QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) override;
+    // Sends every window's request before awaiting any answer, then awaits all answers
+    // within one shared wait.
+    QCoro::Task<> setWindowFrames(std::vector<WindowFrame> frames) override;
     void setWindowMinimized(WindowId window, bool minimized) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(qint32 pid) override;
@@ -134,11 +139,14 @@ public:
     void invalidate() {
         if (snapshot_)
             previous_ = std::move(snapshot_);
+        moved_.clear();
     }
 
     // Called between the read of the root's lists and the read of the windows, so tests can
     // make a window vanish at the worst moment.
     std::function<void()> afterListReadForTesting;
+    // Called once the move requests of a group are sent and before any answer is awaited.
+    std::function<void()> afterFramesSentForTesting;
 
     // How long a move waits for the window manager's answer before reading the frame back.
     static constexpr int configureWaitMs = 300;
@@ -151,18 +159,33 @@ public:
     static constexpr int descriptionLifetimeMs = 1000;
 
 private:
-    // The window once the manager has answered a request; nullopt when it is gone.
-    QCoro::Task<std::optional<X11ClientWindow>>
-    settledWindow(X11WindowChangeWatch& watch, xcb_window_t window, std::optional<QRect> wanted);
+    // A window whose answer from the manager is awaited, and the frame asked of it, if any.
+    struct AwaitedAnswer {
+        X11WindowChangeWatch* watch = nullptr;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::optional<QRect> wanted;
+    };
+    // The windows once the manager has answered the requests about them, in the same order;
+    // nullopt for a window that is gone. All share one wait: a window that never answers
+    // delays the others by no more than that wait.
+    QCoro::Task<std::vector<std::optional<X11ClientWindow>>>
+    settledWindows(std::vector<AwaitedAnswer> awaited);
     std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
     X11WindowRequest requestWindow(xcb_window_t window, const X11ClientWindow* described = nullptr);
     X11ClientWindow collectWindow(xcb_window_t window, X11WindowRequest& request);
-    // One window as it is now, read apart from the snapshot (one round trip, where a new
-    // snapshot would read every window); nullopt when it cannot be read.
-    std::optional<X11ClientWindow> readWindowNow(xcb_window_t window);
+    // Windows as they are now, read apart from the snapshot in one wave (where a new snapshot
+    // would read every window); nullopt for each that cannot be read.
+    std::vector<std::optional<X11ClientWindow>>
+    readWindowsNow(const std::vector<xcb_window_t>& windows);
     void resolveFrameWindows(X11DesktopSnapshot& snapshot);
     void groupApplications(X11DesktopSnapshot& snapshot);
     const X11ClientWindow* readableWindow(WindowId window);
+    // Where a moved window's frame is read: the last move's own read of it, if any.
+    struct FrameSource {
+        const X11ClientWindow* window = nullptr;
+        QPoint origin;
+    };
+    FrameSource frameSource(WindowId window);
     bool isMinimized(const X11DesktopSnapshot& s, const X11ClientWindow& window) const;
     bool supports(const X11DesktopSnapshot& s, Atom hint) const;
     // Whether this process asked to minimise the window and the manager has not done so yet.
@@ -180,6 +203,11 @@ private:
     std::unique_ptr<X11DesktopSnapshot> snapshot_;
     std::unordered_map<xcb_window_t, QDeadlineTimer> minimizeRequests_;
     std::unique_ptr<X11DesktopSnapshot> previous_; // the last one dropped, for its descriptions
+    // The windows of the last move, read once more at its end (nullopt: gone), and the
+    // primary monitor's origin then. Their frames are answered from here, until control
+    // returns to the event loop or anything is written, without a new snapshot.
+    std::unordered_map<xcb_window_t, std::optional<X11ClientWindow>> moved_;
+    QPoint movedOrigin_;
     QTimer expiry_;
     WindowChanges changes_;
 };
