@@ -59,6 +59,13 @@ bool requestedAfterTheWindowsPictures(QQuickView& window, LocalHttpServer& serve
     return image && QTest::qWaitFor([&] { return server.requested().contains(path); });
 }
 
+// A picture of what the window shows, for whoever looks, when TAVORIN_SHOTS names a folder.
+void keepPicture(QQuickWindow& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("TAVORIN_SHOTS");
+    if (!folder.isEmpty())
+        window.grabWindow().save(folder + u'/' + name + QStringLiteral(".png"));
+}
+
 bool hasNamed(QWindow& window, QAccessible::Role role, const QString& name) {
     return QTest::qWaitFor([&] { return findAccessible(window, role, name) != nullptr; });
 }
@@ -113,6 +120,7 @@ private Q_SLOTS:
         QVERIFY(hasNamed(popup.window, QAccessible::Button, QStringLiteral("Done")));
         QVERIFY2(markupReaders(popup.window).isEmpty(),
                  qPrintable(markupReaders(popup.window).join(u'\n')));
+        keepPicture(popup.window, QStringLiteral("outside-text-card"));
 
         // The new-profile sheet lists the layouts and names the displays.
         popup.window.invokeOnRoot("openNewProfileSheet");
@@ -137,6 +145,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return choices->property("opened").toBool(); }));
         QVERIFY2(markupReaders(popup.window).isEmpty(),
                  qPrintable(markupReaders(popup.window).join(u'\n')));
+        keepPicture(popup.window, QStringLiteral("outside-text-schedule-form"));
         QVERIFY(requestedAfterTheWindowsPictures(popup.window, server, QStringLiteral("/popup")));
 
         // The quick switcher.
@@ -145,6 +154,7 @@ private Q_SLOTS:
         QVERIFY(hasNamed(*switcher.panel(), QAccessible::ListItem, layoutName));
         QVERIFY2(markupReaders(*switcher.panel()).isEmpty(),
                  qPrintable(markupReaders(*switcher.panel()).join(u'\n')));
+        keepPicture(*switcher.panel(), QStringLiteral("outside-text-switcher"));
         QVERIFY(requestedAfterTheWindowsPictures(*switcher.panel(), server,
                                                  QStringLiteral("/switcher")));
 
