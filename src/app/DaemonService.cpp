@@ -120,14 +120,6 @@ void DaemonService::storeNewLayout(const Layout& layout) {
                    [&state, id] { state.withdrawLayout(id); });
 }
 
-void DaemonService::answerOnceStored(const QVariant& result, const QString& failure) {
-    AppState& state = daemon_.appState();
-    setDelayedReply(true);
-    storeThenReply({[&state] { return state.saveLayouts(); },
-                    [&state] { return state.lastSaveError(); }, failure},
-                   connection(), message().createReply(result), message());
-}
-
 QList<LayoutSummary> DaemonService::ListLayouts() {
     QList<LayoutSummary> rows;
     for (const Layout& layout : daemon_.appState().layouts())
@@ -169,11 +161,19 @@ int DaemonService::ImportLayoutsFromFile(const QDBusUnixFileDescriptor& file) {
 }
 
 int DaemonService::importDocument(const QByteArray& document) {
-    const LayoutsImport imported = daemon_.appState().importLayouts(document);
+    AppState& state = daemon_.appState();
+    const LayoutsImport imported = state.importLayouts(document);
     if (imported.waitsForLock) {
-        answerOnceStored(int(imported.count),
-                         QStringLiteral("the layouts were imported but could not be stored "
-                                        "yet - "));
+        // Taken back unless stored within the caller's wait: a caller told of a failure tries
+        // again, and must not find the layouts twice.
+        const AppState::ChangeId change = state.lastChange();
+        const QString what = QStringLiteral("%1 imported layouts").arg(imported.count);
+        setDelayedReply(true);
+        storeThenReply({[&state] { return state.saveLayouts(); },
+                        [&state] { return state.lastSaveError(); },
+                        QStringLiteral("the layouts were not added - ")},
+                       connection(), message().createReply(int(imported.count)), message(),
+                       [&state, change, what] { state.takeBack(change, what); });
         return 0;
     }
     if (!imported.ok) {
@@ -292,18 +292,43 @@ QString DaemonService::SaveProfile(const QString& name, const QString& layoutArg
         sendErrorReply(daemonErrorFailed, problem);
         return {};
     }
-    const DisplayProfile profile = daemon_.displays().createProfile(
+    DisplayProfileManager& displays = daemon_.displays();
+    const DisplayProfileManager::Creation creation = displays.createProfileUndoably(
         name.isEmpty() ? std::nullopt : std::optional<QString>(name), layoutId);
-    if (!daemon_.displays().saveProfiles()) {
-        sendErrorReply(daemonErrorFailed, QStringLiteral("the profile could not be stored - ") +
-                                              daemon_.displays().lastSaveError());
+    if (displays.saveProfiles())
+        return uuidText(creation.profile.id);
+    // Taken back unless stored within the caller's wait, as a new layout is.
+    const QString failure = QStringLiteral("the profile was not saved - ");
+    if (!displays.lastSaveWaitsForLock()) {
+        const QString problem = displays.lastSaveError();
+        displays.takeBack(creation);
+        sendErrorReply(daemonErrorFailed, failure + problem);
         return {};
     }
-    return uuidText(profile.id);
+    setDelayedReply(true);
+    storeThenReply({[&displays] { return displays.saveProfiles(); },
+                    [&displays] { return displays.lastSaveError(); }, failure},
+                   connection(), message().createReply(uuidText(creation.profile.id)), message(),
+                   [&displays, creation] { displays.takeBack(creation); });
+    return {};
 }
 
 void DaemonService::SetAutoApply(bool enabled) {
-    daemon_.displays().setAutoApplyEnabled(enabled);
+    DisplayProfileManager& displays = daemon_.displays();
+    if (displays.setAutoApplyEnabled(enabled))
+        return;
+    const QString failure = QStringLiteral("the setting was not changed - ");
+    if (!displays.lastSaveWaitsForLock()) {
+        const QString problem = displays.lastSaveError();
+        displays.takeBackAutoApply();
+        sendErrorReply(daemonErrorFailed, failure + problem);
+        return;
+    }
+    setDelayedReply(true);
+    storeThenReply({[&displays] { return displays.saveAutoApply(); },
+                    [&displays] { return displays.lastSaveError(); }, failure},
+                   connection(), message().createReply(), message(),
+                   [&displays] { displays.takeBackAutoApply(); });
 }
 
 } // namespace tavorin

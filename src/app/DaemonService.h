@@ -88,8 +88,6 @@ private:
     // the file's lock the answer waits (StoreRetry), the daemon does not. A layout that cannot
     // be stored is taken back: the caller is told it was not added, and it never is later.
     void storeNewLayout(const Layout& layout);
-    // Answers with `result` once the changes kept in memory are stored (see StoreRetry).
-    void answerOnceStored(const QVariant& result, const QString& failure);
     int importDocument(const QByteArray& document);
     // Replies with a failure and returns false when the display is gone.
     bool requireDisplay();

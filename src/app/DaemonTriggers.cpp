@@ -62,20 +62,46 @@ ScheduleManager& DaemonTriggers::scheduleManager() {
     return *scheduleManager_;
 }
 
-void DaemonTriggers::storeSchedules() {
+bool DaemonTriggers::storeLayoutChange(AppState::ChangeId change, const QString& what,
+                                       const QString& failure,
+                                       std::function<QVariantList()> onStored) {
+    AppState& store = daemon_.appState();
+    if (store.saveLayouts())
+        return true;
+    if (!calledFromDBus() || !store.lastSaveWaitsForLock()) {
+        const QString problem = store.lastSaveError();
+        store.takeBack(change, what);
+        refuse(daemonErrorFailed, failure + problem);
+        return false;
+    }
+    // Answered once stored: another process holds the file's lock for now.
+    setDelayedReply(true);
+    storeThenAnswer(
+        {[&store] { return store.saveLayouts(); }, [&store] { return store.lastSaveError(); },
+         failure},
+        connection(),
+        [call = message(), onStored = std::move(onStored)] { return call.createReply(onStored()); },
+        message(), [&store, change, what] { store.takeBack(change, what); });
+    return false;
+}
+
+void DaemonTriggers::storeScheduleChange(ScheduleManager::ChangeId change, const QString& what,
+                                         const QString& failure) {
     ScheduleManager& manager = scheduleManager();
     if (manager.saveSchedules())
         return;
-    const QString failure = QStringLiteral("the schedules could not be stored yet - ");
     if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
-        refuse(daemonErrorFailed, failure + manager.lastSaveError());
+        const QString problem = manager.lastSaveError();
+        manager.takeBack(change, what);
+        refuse(daemonErrorFailed, failure + problem);
         return;
     }
     // Answered once stored: another process holds the file's lock for now.
     setDelayedReply(true);
     storeThenReply({[&manager] { return manager.saveSchedules(); },
                     [&manager] { return manager.lastSaveError(); }, failure},
-                   connection(), message().createReply(), message());
+                   connection(), message().createReply(), message(),
+                   [&manager, change, what] { manager.takeBack(change, what); });
 }
 
 bool DaemonTriggers::refuse(const QString& error, const QString& message) {
@@ -103,16 +129,21 @@ int DaemonTriggers::SetHotkey(const QString& layoutId, qulonglong modifierFlags,
     }
     const quint64 modifiers = modifierFlags & modifierFlag::recordable;
     const auto key = quint16(keyCode);
+    const QString what =
+        QStringLiteral("the hotkey of layout '%1'").arg(store.layoutWithId(id)->name);
     store.setHotkey(id, hotkeyDisplayString(modifiers, key), modifiers, key);
-    if (!store.saveLayouts()) {
-        refuse(daemonErrorFailed, QStringLiteral("the layouts could not be stored"));
+    // Registered once stored: a combination that is not kept must not be held either.
+    const auto registered = [this, id]() -> int {
+        HotkeyManager* manager = hotkeyManager();
+        if (!manager)
+            return hotkeyStatus::unavailable;
+        const auto layout = daemon_.appState().layoutWithId(id);
+        return layout ? manager->registerHotkey(*layout).value_or(0) : 0;
+    };
+    if (!storeLayoutChange(store.lastChange(), what, QStringLiteral("the hotkey was not set - "),
+                           [registered] { return QVariantList{registered()}; }))
         return 0;
-    }
-    HotkeyManager* manager = hotkeyManager();
-    if (!manager)
-        return hotkeyStatus::unavailable;
-    const auto layout = store.layoutWithId(id);
-    return layout ? manager->registerHotkey(*layout).value_or(0) : 0;
+    return registered();
 }
 
 void DaemonTriggers::ClearHotkey(const QString& layoutId) {
@@ -122,11 +153,20 @@ void DaemonTriggers::ClearHotkey(const QString& layoutId) {
         refuse(daemonErrorNotFound, QStringLiteral("no layout with id '%1'").arg(layoutId));
         return;
     }
+    const QString what =
+        QStringLiteral("the hotkey of layout '%1'").arg(store.layoutWithId(id)->name);
     store.setHotkey(id, std::nullopt, std::nullopt, std::nullopt);
-    if (!store.saveLayouts())
-        refuse(daemonErrorFailed, QStringLiteral("the layouts could not be stored"));
-    if (HotkeyManager* manager = hotkeyManager())
-        manager->unregisterHotkey(id);
+    // Released once stored: a combination still kept stays held.
+    const auto released = [this, id] {
+        if (HotkeyManager* manager = hotkeyManager())
+            manager->unregisterHotkey(id);
+    };
+    if (storeLayoutChange(store.lastChange(), what, QStringLiteral("the hotkey was not cleared - "),
+                          [released] {
+                              released();
+                              return QVariantList{};
+                          }))
+        released();
 }
 
 QString DaemonTriggers::Schedules() {
@@ -154,7 +194,22 @@ bool DaemonTriggers::SchedulesEnabled() {
 }
 
 void DaemonTriggers::SetSchedulesEnabled(bool enabled) {
-    scheduleManager().setEnabled(enabled);
+    ScheduleManager& manager = scheduleManager();
+    if (manager.switchTo(enabled))
+        return;
+    const QString failure = QStringLiteral("the schedules were not switched %1 - ")
+                                .arg(enabled ? QStringLiteral("on") : QStringLiteral("off"));
+    if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
+        const QString problem = manager.lastSaveError();
+        manager.takeBackEnabled();
+        refuse(daemonErrorFailed, failure + problem);
+        return;
+    }
+    setDelayedReply(true);
+    storeThenReply({[&manager] { return manager.saveEnabled(); },
+                    [&manager] { return manager.lastSaveError(); }, failure},
+                   connection(), message().createReply(), message(),
+                   [&manager] { manager.takeBackEnabled(); });
 }
 
 void DaemonTriggers::AddSchedule(const QString& document) {
@@ -190,7 +245,9 @@ void DaemonTriggers::AddSchedule(const QString& document) {
         return;
     }
     manager.addSchedule(schedule);
-    storeSchedules();
+    storeScheduleChange(manager.lastChange(),
+                        QStringLiteral("the new schedule '%1'").arg(schedule.name),
+                        QStringLiteral("the schedule was not added - "));
 }
 
 void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
@@ -205,7 +262,9 @@ void DaemonTriggers::RemoveSchedule(const QString& scheduleId) {
     }
     const LayoutSchedule schedule = *found;
     manager.removeSchedule(schedule);
-    storeSchedules();
+    storeScheduleChange(manager.lastChange(),
+                        QStringLiteral("the removal of schedule '%1'").arg(schedule.name),
+                        QStringLiteral("the schedule was not removed - "));
 }
 
 } // namespace tavorin

@@ -4,10 +4,15 @@
 // which the command line changes hotkeys and schedules while the daemon owns them.
 #pragma once
 
+#include "store/AppState.h"
+#include "triggers/ScheduleManager.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 namespace tavorin {
@@ -16,7 +21,6 @@ class Daemon;
 class HotkeyManager;
 class HotkeyService;
 class Preferences;
-class ScheduleManager;
 
 inline const QString triggersObjectPath = QStringLiteral("/com/brontel/Tavorin/Triggers");
 inline const QString triggersInterfaceName = QStringLiteral("com.brontel.Tavorin.Triggers");
@@ -55,7 +59,16 @@ public Q_SLOTS:
 private:
     bool refuse(const QString& error, const QString& message);
     QString unreadableSchedules();
-    void storeSchedules();
+    // Each stores a change just made before the caller hears of it. While another process
+    // holds the file's lock the answer waits (StoreRetry), the daemon does not; a change that
+    // cannot be stored is taken back (`what` names it in the log) and the caller gets
+    // `failure` with the reason, so it never is stored later.
+    // True when stored at once: the method answers. Otherwise the caller is answered here,
+    // after a delayed store with what `onStored` gives (it does what must follow the store).
+    bool storeLayoutChange(AppState::ChangeId change, const QString& what, const QString& failure,
+                           std::function<QVariantList()> onStored);
+    void storeScheduleChange(ScheduleManager::ChangeId change, const QString& what,
+                             const QString& failure);
 
     Daemon& daemon_;
     HotkeyService* hotkeyService_;

@@ -70,7 +70,13 @@ StoreResult LocalStoreAccess::addLayout(const Layout& layout) {
 }
 
 LayoutsImport LocalStoreAccess::importLayouts(const QByteArray& document) {
-    return appState().importLayouts(document);
+    AppState& state = appState();
+    const LayoutsImport imported = state.importLayouts(document);
+    if (!imported.waitsForLock)
+        return imported;
+    // The command ends before the lock is let go, so nothing stores the layouts later.
+    state.takeBack(state.lastChange(), QStringLiteral("%1 imported layouts").arg(imported.count));
+    return {false, 0, QStringLiteral("the layouts were not added - ") + state.lastSaveError()};
 }
 
 std::optional<QByteArray> LocalStoreAccess::exportLayouts() {

@@ -26,5 +26,10 @@ struct StoreRetry {
 
 QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
                              QDBusMessage call, std::function<void()> withdraw = {});
+// The same for an answer that follows from the stored change (a hotkey registered once its
+// combination is stored): `answer` makes it then.
+QCoro::Task<> storeThenAnswer(StoreRetry retry, QDBusConnection bus,
+                              std::function<QDBusMessage()> answer, QDBusMessage call,
+                              std::function<void()> withdraw);
 
 } // namespace tavorin

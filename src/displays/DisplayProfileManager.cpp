@@ -142,6 +142,7 @@ bool DisplayProfileManager::saveProfiles() {
     const std::vector<DisplayProfile> before = profiles();
     const ListSave saved = list_.save();
     lastSaveError_ = saved.error;
+    lastSaveLocked_ = saved.lockHeld;
     if (saved.outcome == ListSave::Outcome::KeptUnreadable) {
         lastSaveError_ = profilesProblem();
         log(QStringLiteral("Not saving profiles — the stored list could not be read and has not "
@@ -172,11 +173,32 @@ void DisplayProfileManager::registerDisplayCallback() {
         log(QStringLiteral("Failed to register CGDisplay callback: %1").arg(result));
 }
 
-void DisplayProfileManager::setAutoApplyEnabled(bool enabled) {
+bool DisplayProfileManager::setAutoApplyEnabled(bool enabled) {
     if (isAutoApplyEnabled_ == enabled)
-        return;
+        return true;
     isAutoApplyEnabled_ = enabled;
-    services_.preferences.setBoolean(autoApplyKey, enabled);
+    const bool stored = saveAutoApply();
+    Q_EMIT isAutoApplyEnabledChanged();
+    return stored;
+}
+
+bool DisplayProfileManager::saveAutoApply() {
+    Preferences& prefs = services_.preferences;
+    if (prefs.setBoolean(autoApplyKey, isAutoApplyEnabled_))
+        return true;
+    lastSaveError_ = prefs.lastWriteError();
+    lastSaveLocked_ = prefs.lastWriteWasLocked();
+    log(QStringLiteral("Failed to save autoApply — ") + lastSaveError_);
+    return false;
+}
+
+void DisplayProfileManager::takeBackAutoApply() {
+    const bool stored = services_.preferences.boolean(autoApplyKey);
+    if (isAutoApplyEnabled_ == stored)
+        return;
+    isAutoApplyEnabled_ = stored;
+    log(QStringLiteral("Took back autoApply=%1 — it could not be stored")
+            .arg(stored ? QStringLiteral("false") : QStringLiteral("true")));
     Q_EMIT isAutoApplyEnabledChanged();
 }
 
@@ -298,6 +320,27 @@ void DisplayProfileManager::performInitialDetection() {
     setCurrentProfile(match->profile);
     markSeen(match->profile.id);
     log(QStringLiteral("Startup matched profile '%1'").arg(match->profile.name));
+}
+
+DisplayProfileManager::Creation
+DisplayProfileManager::createProfileUndoably(const std::optional<QString>& name,
+                                             std::optional<QUuid> defaultLayoutId) {
+    Creation creation{{}, 0, currentProfile_, pendingNewFingerprint_};
+    creation.profile = createProfile(name, defaultLayoutId);
+    creation.change = list_.lastEditId();
+    return creation;
+}
+
+void DisplayProfileManager::takeBack(const Creation& creation) {
+    if (!list_.withdraw(creation.change))
+        return;
+    log(QStringLiteral("Took back profile '%1' — it could not be stored")
+            .arg(creation.profile.name));
+    Q_EMIT profilesChanged();
+    if (currentProfile_ && currentProfile_->id == creation.profile.id)
+        setCurrentProfile(creation.formerCurrent);
+    if (!pendingNewFingerprint_)
+        setPendingNewFingerprint(creation.formerPending);
 }
 
 DisplayProfile DisplayProfileManager::createProfile(const std::optional<QString>& name,

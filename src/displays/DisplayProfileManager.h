@@ -56,7 +56,13 @@ public:
     QString profilesProblem() const;
     const std::optional<DisplayProfile>& currentProfile() const { return currentProfile_; }
     bool isAutoApplyEnabled() const { return isAutoApplyEnabled_; }
-    void setAutoApplyEnabled(bool enabled);
+    // Takes the switch and stores it; whether it reached the file (lastSaveError() says why
+    // not).
+    bool setAutoApplyEnabled(bool enabled);
+    // Stores the switch as it is now again, after a failure; whether it reached the file.
+    bool saveAutoApply();
+    // Takes back a switch the file does not hold, for a caller told it failed: as stored.
+    void takeBackAutoApply();
     const std::optional<QDateTime>& lastDisplayChange() const { return lastDisplayChange_; }
     const std::optional<DisplayFingerprint>& pendingNewFingerprint() const {
         return pendingNewFingerprint_;
@@ -72,12 +78,28 @@ public:
 
     DisplayProfile createProfile(const std::optional<QString>& name,
                                  std::optional<QUuid> defaultLayoutId);
+    // A profile just created and what its creation replaced, to put back when it cannot be
+    // stored.
+    struct Creation {
+        DisplayProfile profile;
+        StoredList<DisplayProfile>::EditId change = 0;
+        std::optional<DisplayProfile> formerCurrent;
+        std::optional<DisplayFingerprint> formerPending;
+    };
+    Creation createProfileUndoably(const std::optional<QString>& name,
+                                   std::optional<QUuid> defaultLayoutId);
+    // Takes back a creation not stored yet, for a caller told it failed: no later save stores
+    // it, and the current profile and the configuration offered for saving are as before,
+    // unless they changed since.
+    void takeBack(const Creation& creation);
     void renameProfile(const QUuid& id, const QString& name);
     void setDefaultLayout(const QUuid& profileId, std::optional<QUuid> layoutId);
 
     // Whether the list reached the preferences file; lastSaveError() says why not.
     bool saveProfiles();
     QString lastSaveError() const { return lastSaveError_; }
+    // The last save failed only because another process holds the file's lock.
+    bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
     // Reads the stored list again (another process changed it), keeping unsaved changes.
     void reloadProfiles();
 
@@ -116,6 +138,7 @@ private:
     Services services_;
     StoredList<DisplayProfile> list_;
     QString lastSaveError_;
+    bool lastSaveLocked_ = false;
     std::optional<DisplayProfile> currentProfile_;
     bool isAutoApplyEnabled_ = false;
     std::optional<QDateTime> lastDisplayChange_;

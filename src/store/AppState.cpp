@@ -100,10 +100,18 @@ void AppState::loadRecent() {
     }
 }
 
-void AppState::change(StoredList<Layout>::Edit edit) {
-    list_.edit(std::move(edit));
+AppState::ChangeId AppState::change(StoredList<Layout>::Edit edit) {
+    const ChangeId id = list_.edit(std::move(edit));
     Q_EMIT layoutsChanged();
     saveTimer_.start();
+    return id;
+}
+
+void AppState::takeBack(ChangeId change, const QString& what) {
+    if (!list_.withdraw(change))
+        return;
+    logLine(QStringLiteral("AppState: Took back %1 - it could not be stored").arg(what));
+    Q_EMIT layoutsChanged();
 }
 
 bool AppState::knows(const QUuid& id) const {
@@ -337,21 +345,22 @@ LayoutsImport AppState::importLayouts(const QByteArray& document) {
 
     // The new ids are chosen once, so the list in memory and the stored one agree.
     auto newIds = std::make_shared<QHash<int, QUuid>>();
-    change([imported = std::move(decoded.layouts), newIds](std::vector<Layout>& list) {
-        QSet<QUuid> taken;
-        for (const Layout& layout : list)
-            taken.insert(layout.id);
-        for (int i = 0; i < int(imported.size()); ++i) {
-            Layout layout = imported[size_t(i)];
-            if (taken.contains(layout.id)) {
-                if (!newIds->contains(i))
-                    newIds->insert(i, QUuid::createUuid());
-                layout.id = newIds->value(i);
+    const ChangeId import =
+        change([imported = std::move(decoded.layouts), newIds](std::vector<Layout>& list) {
+            QSet<QUuid> taken;
+            for (const Layout& layout : list)
+                taken.insert(layout.id);
+            for (int i = 0; i < int(imported.size()); ++i) {
+                Layout layout = imported[size_t(i)];
+                if (taken.contains(layout.id)) {
+                    if (!newIds->contains(i))
+                        newIds->insert(i, QUuid::createUuid());
+                    layout.id = newIds->value(i);
+                }
+                taken.insert(layout.id);
+                list.push_back(std::move(layout));
             }
-            taken.insert(layout.id);
-            list.push_back(std::move(layout));
-        }
-    });
+        });
     const bool stored = saveLayouts();
     if (!stored && lastSaveLocked_) {
         LayoutsImport waiting{false, count,
@@ -366,8 +375,7 @@ LayoutsImport AppState::importLayouts(const QByteArray& document) {
             lastSaveRefused_
                 ? lastSaveError_
                 : QStringLiteral("the layouts could not be stored - ") + lastSaveError_;
-        list_.discardPendingEdits();
-        Q_EMIT layoutsChanged();
+        takeBack(import, QStringLiteral("%1 imported layouts").arg(count));
         return {false, 0, error};
     }
     logLine(QStringLiteral("AppState: Imported %1 layouts").arg(count));

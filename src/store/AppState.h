@@ -76,6 +76,15 @@ public:
     // are kept and stored once it lets go.
     bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
 
+    // Each change of the list is named until it is stored. The newest one made: compare it
+    // before and after a call to learn the call's own.
+    using ChangeId = StoredList<Layout>::EditId;
+    ChangeId lastChange() const { return list_.lastEditId(); }
+    // Takes back a change not stored yet, as though it had never been made, for a caller told
+    // it failed: no later save stores it. Changes made after it stay. `what` names it in the
+    // log.
+    void takeBack(ChangeId change, const QString& what);
+
     // Reads the stored list again, keeping the changes not stored yet on top of it, for when
     // another process changed the file.
     void reloadLayouts();
@@ -102,7 +111,7 @@ private:
     void loadLayouts();
     void loadRecent();
     // Records a change of the list and starts the debounced save.
-    void change(StoredList<Layout>::Edit edit);
+    ChangeId change(StoredList<Layout>::Edit edit);
     bool knows(const QUuid& id) const;
 
     Preferences& prefs_;

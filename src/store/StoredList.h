@@ -58,6 +58,8 @@ struct ListSave {
 template <typename T> class StoredList {
 public:
     using Edit = std::function<void(std::vector<T>&)>;
+    // Names an edit until it is stored, so that it can be taken back.
+    using EditId = quint64;
     enum class LoadOutcome { Absent, Loaded, Unreadable };
 
     StoredList(Preferences& prefs, ListFormat<T> format)
@@ -98,9 +100,23 @@ public:
     QString unreadableCopyPath() const { return unreadableCopyPath_; }
     bool hasPendingEdits() const { return !pending_.empty(); }
 
-    void edit(Edit change) {
+    EditId edit(Edit change) {
         change(items_);
-        pending_.push_back(std::move(change));
+        pending_.push_back({++lastEditId_, std::move(change)});
+        return lastEditId_;
+    }
+    // The newest edit made, stored or not; 0 before the first.
+    EditId lastEditId() const { return lastEditId_; }
+
+    // Takes back an edit not stored yet, as though it had never been made: the edits made
+    // after it stay. False when it is not pending (stored already, or taken back).
+    bool withdraw(EditId id) {
+        const auto erased =
+            std::erase_if(pending_, [id](const PendingEdit& pending) { return pending.id == id; });
+        if (erased == 0)
+            return false;
+        rebuild();
+        return true;
     }
 
     // Applies the edits not saved yet to the list as stored now, under the file's lock, and
@@ -125,8 +141,8 @@ public:
                     unreadableCopyPath_ = keepCopy(current);
                 }
             }
-            for (const Edit& change : pending_)
-                change(result);
+            for (const PendingEdit& pending : pending_)
+                pending.change(result);
             const ListEncoding encoded = format_.encode(result);
             if (!encoded.ok) {
                 refusal = encoded.error;
@@ -154,12 +170,6 @@ public:
             rebuild();
         }
         return {ListSave::Outcome::Stored, {}, false};
-    }
-
-    // Drops the edits not saved yet, as for a change that can never be stored.
-    void discardPendingEdits() {
-        pending_.clear();
-        rebuild();
     }
 
     // The text a save refuses a document of `bytes` bytes with.
@@ -191,15 +201,21 @@ private:
 
     void rebuild() {
         items_ = base_;
-        for (const Edit& change : pending_)
-            change(items_);
+        for (const PendingEdit& pending : pending_)
+            pending.change(items_);
     }
+
+    struct PendingEdit {
+        EditId id;
+        Edit change;
+    };
 
     Preferences& prefs_;
     ListFormat<T> format_;
     std::vector<T> base_;  // as last read or stored
     std::vector<T> items_; // base_ with the pending edits
-    std::vector<Edit> pending_;
+    std::vector<PendingEdit> pending_;
+    EditId lastEditId_ = 0;
     std::optional<QJsonValue> lastSeen_; // the stored value base_ came from
     QString loadError_;
     QString unreadableCopyPath_;

@@ -98,19 +98,52 @@ bool ScheduleManager::saveSchedules() {
     return true;
 }
 
-void ScheduleManager::change(StoredList<LayoutSchedule>::Edit edit) {
-    list_.edit(std::move(edit));
+ScheduleManager::ChangeId ScheduleManager::change(StoredList<LayoutSchedule>::Edit edit) {
+    const ChangeId id = list_.edit(std::move(edit));
     Q_EMIT schedulesChanged();
     saveTimer_.start();
+    return id;
 }
 
-void ScheduleManager::setEnabled(bool enabled) {
+void ScheduleManager::takeBack(ChangeId change, const QString& what) {
+    if (!list_.withdraw(change))
+        return;
+    logLine(QStringLiteral("ScheduleManager: Took back %1 - it could not be stored").arg(what));
+    Q_EMIT schedulesChanged();
+}
+
+bool ScheduleManager::switchTo(bool enabled) {
     const bool changed = isEnabled_ != enabled;
     isEnabled_ = enabled;
-    preferences_.setBoolean(enabledKey, enabled);
+    const bool stored = saveEnabled();
     if (changed)
         Q_EMIT isEnabledChanged();
     if (enabled)
+        startChecking();
+    else
+        stopChecking();
+    return stored;
+}
+
+bool ScheduleManager::saveEnabled() {
+    if (preferences_.setBoolean(enabledKey, isEnabled_))
+        return true;
+    lastSaveError_ = preferences_.lastWriteError();
+    lastSaveLocked_ = preferences_.lastWriteWasLocked();
+    logLine(QStringLiteral("ScheduleManager: Failed to save the switch - ") + lastSaveError_,
+            LogPriority::error);
+    return false;
+}
+
+void ScheduleManager::takeBackEnabled() {
+    const bool stored = preferences_.boolean(enabledKey);
+    if (isEnabled_ == stored)
+        return;
+    isEnabled_ = stored;
+    logLine(QStringLiteral("ScheduleManager: Took back switching %1 - it could not be stored")
+                .arg(stored ? QStringLiteral("off") : QStringLiteral("on")));
+    Q_EMIT isEnabledChanged();
+    if (stored)
         startChecking();
     else
         stopChecking();

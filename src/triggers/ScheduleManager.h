@@ -43,7 +43,13 @@ public:
     bool isEnabled() const { return isEnabled_; }
     // Stores the switch and starts or stops checking; switching on again while on restarts
     // checking, so a window that is open now is applied again.
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled) { switchTo(enabled); }
+    // The same; whether the switch reached the file (lastSaveError() says why not).
+    bool switchTo(bool enabled);
+    // Stores the switch as it is now again, after a failure; whether it reached the file.
+    bool saveEnabled();
+    // Takes back a switch the file does not hold, for a caller told it failed: as stored.
+    void takeBackEnabled();
     const std::optional<LayoutSchedule>& activeSchedule() const { return activeSchedule_; }
     const std::optional<QUuid>& lastAppliedScheduleId() const { return lastAppliedScheduleId_; }
     bool isChecking() const { return checkTimer_.isActive(); }
@@ -62,6 +68,13 @@ public:
     bool lastSaveWaitsForLock() const { return lastSaveLocked_; }
     // Reads the stored list again (another process changed it), keeping unsaved changes.
     void reloadSchedules();
+    // Each change of the list is named until it is stored; the newest one made.
+    using ChangeId = StoredList<LayoutSchedule>::EditId;
+    ChangeId lastChange() const { return list_.lastEditId(); }
+    // Takes back a change not stored yet, as though it had never been made, for a caller told
+    // it failed: no later save stores it. Changes made after it stay. `what` names it in the
+    // log.
+    void takeBack(ChangeId change, const QString& what);
 
     // One look at the clock; the timer calls it every 15 seconds.
     void checkSchedules();
@@ -78,7 +91,7 @@ private:
     void applySchedule(const LayoutSchedule& schedule);
     void setActiveSchedule(std::optional<LayoutSchedule> schedule);
     // Every change of the list: observers are told and a save follows after a quiet 500 ms.
-    void change(StoredList<LayoutSchedule>::Edit edit);
+    ChangeId change(StoredList<LayoutSchedule>::Edit edit);
 
     Preferences& preferences_;
     LayoutAccess layouts_;

@@ -353,6 +353,115 @@ private Q_SLOTS:
         QCOMPARE(layouts.size(), size_t(1));
         QCOMPARE(layouts[0].name, QStringLiteral("Captured while locked"));
     }
+
+    // Every change a command asks for is either stored before the command succeeds, or not
+    // made at all: with the lock held past the command's wait, the command fails, the running
+    // daemon shows everything as it was, and nothing of the change reaches the file later
+    // (the daemon's last save at its end included).
+    void changeNotStoredIsNotMade_data() {
+        QTest::addColumn<bool>("withDaemon");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("key");       // of the preferences the change would touch
+        QTest::addColumn<QStringList>("shown"); // the command showing that part of the stores
+        const QString file = QStringLiteral("import.json");
+        const QStringList layouts{QStringLiteral("layouts"), QStringLiteral("--json")};
+        const QStringList schedules{QStringLiteral("schedules"), QStringLiteral("--json")};
+        const auto row = [](const char* name, bool daemon, const QStringList& args,
+                            const char* failure, const QString& key, const QStringList& shown) {
+            QTest::newRow(name) << daemon << args << QString::fromLatin1(failure) << key << shown;
+        };
+        row("import, no daemon", false, {QStringLiteral("import"), file},
+            "Failed to import: the layouts were not added - ", prefkeys::layouts, layouts);
+        row("import", true, {QStringLiteral("import"), file},
+            "Failed to import: the layouts were not added - ", prefkeys::layouts, layouts);
+        row("schedules add", true,
+            {QStringLiteral("schedules"), QStringLiteral("add"), QStringLiteral("Evening"),
+             QStringLiteral("Base"), QStringLiteral("18:00-19:00"), QStringLiteral("daily")},
+            "the schedule was not added - ", prefkeys::schedules, schedules);
+        row("schedules remove", true,
+            {QStringLiteral("schedules"), QStringLiteral("remove"), QStringLiteral("Morning")},
+            "the schedule was not removed - ", prefkeys::schedules, schedules);
+        row("schedules on", true, {QStringLiteral("schedules"), QStringLiteral("on")},
+            "the schedules were not switched on - ", prefkeys::schedulesEnabled, schedules);
+        row("hotkey set", true,
+            {QStringLiteral("hotkey"), QStringLiteral("Base"), QStringLiteral("ctrl+alt+3")},
+            "the hotkey was not set - ", prefkeys::layouts, layouts);
+        row("hotkey clear", true,
+            {QStringLiteral("hotkey"), QStringLiteral("Base"), QStringLiteral("--clear")},
+            "the hotkey was not cleared - ", prefkeys::layouts, layouts);
+        row("profiles save", true,
+            {QStringLiteral("profiles"), QStringLiteral("save"), QStringLiteral("Desk")},
+            "the profile was not saved - ", prefkeys::displayProfiles,
+            {QStringLiteral("profiles"), QStringLiteral("--json")});
+        row("config set auto-apply", true,
+            {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("auto-apply"),
+             QStringLiteral("on")},
+            "the setting was not changed - ", prefkeys::autoApplyEnabled, {});
+    }
+    void changeNotStoredIsNotMade() {
+        QFETCH(bool, withDaemon);
+        QFETCH(QStringList, args);
+        QFETCH(QString, failure);
+        QFETCH(QString, key);
+        QFETCH(QStringList, shown);
+        QDir().mkpath(files_->filePath(QStringLiteral("runtime")));
+        // A layout with a hotkey and a schedule (switched off: it never applies) to change, and
+        // no profiles yet: the daemon's first save writes nothing then.
+        Preferences seeded(prefsPath());
+        QVERIFY(seeded.setBytes(prefkeys::layouts,
+                                encodeLayouts({makeEditorLayout(QStringLiteral("Base"))}).bytes));
+        QVERIFY(seeded.setBytes(prefkeys::displayProfiles, "[]"));
+        QCOMPARE(runTavorin({QStringLiteral("hotkey"), QStringLiteral("Base"),
+                             QStringLiteral("ctrl+alt+2")},
+                            environment())
+                     .exitCode,
+                 0);
+        QCOMPARE(runTavorin({QStringLiteral("schedules"), QStringLiteral("add"),
+                             QStringLiteral("Morning"), QStringLiteral("Base"),
+                             QStringLiteral("08:00-09:00"), QStringLiteral("daily"),
+                             QStringLiteral("--disabled")},
+                            environment())
+                     .exitCode,
+                 0);
+        QFile out(files_->filePath(QStringLiteral("import.json")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(encodeLayouts({makeEditorLayout(QStringLiteral("While locked"))}).bytes);
+        out.close();
+
+        std::unique_ptr<QProcess> resident;
+        if (withDaemon) {
+            resident = startDaemon(environment(), true);
+            QVERIFY(resident);
+        }
+        const auto show = [&] {
+            return shown.isEmpty() ? Run{} : runTavorin(shown, environment());
+        };
+        const Run before = show();
+        const std::optional<QByteArray> stored = Preferences(prefsPath()).storedJson(key);
+
+        const int holder = ::open(QFile::encodeName(prefsPath() + ".lock").constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+        QStringList command = args;
+        command.replaceInStrings(QStringLiteral("import.json"),
+                                 files_->filePath(QStringLiteral("import.json")));
+        const Run changed = runTavorin(command, environment());
+        QCOMPARE(changed.exitCode, 1);
+        QVERIFY2(changed.err.contains(failure + QStringLiteral("preferences.json.lock is held by "
+                                                               "another process")),
+                 qPrintable(changed.err));
+        const Run after = show();
+        QCOMPARE(after.exitCode, before.exitCode);
+        QCOMPARE(after.out, before.out);
+
+        ::close(holder);
+        if (resident)
+            QCOMPARE(terminate(*resident), 0);
+        const std::optional<QByteArray> storedAfter = Preferences(prefsPath()).storedJson(key);
+        QCOMPARE(storedAfter.value_or("none"), stored.value_or("none"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ConcurrentChangesTest)

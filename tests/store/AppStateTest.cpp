@@ -18,7 +18,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace tavorin;
 
@@ -492,6 +495,45 @@ private Q_SLOTS:
         QVERIFY(store.layouts() == before);
         QCOMPARE(changed.count(), 0);
         QVERIFY(log.lines().isEmpty());
+    }
+
+    // A change taken back (its caller was told it failed) is as though never made, and the
+    // changes made before and after it are stored as usual once the lock is let go.
+    void takenBackChangeLeavesTheOthers() {
+        const Layout work = makeLayout("Work");
+        const Layout home = makeLayout("Home");
+        prefs_->setBytes(prefkeys::layouts, encode({work, home}));
+        prefs_->setLockWaitMs(0);
+        AppState store(*prefs_, clock_);
+        QVERIFY(settled(store));
+        const int holder = ::open(QFile::encodeName(prefsPath() + ".lock").constData(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX), 0);
+
+        store.renameLayout(work.id, QStringLiteral("Office"));
+        const LayoutsImport imported = store.importLayouts(encode({makeLayout("Imported")}));
+        QVERIFY(imported.waitsForLock);
+        const AppState::ChangeId import = store.lastChange();
+        store.renameLayout(home.id, QStringLiteral("House"));
+        QSignalSpy changed(&store, &AppState::layoutsChanged);
+        LogCapture log;
+        store.takeBack(import, QStringLiteral("1 imported layouts"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(log.lines().contains(
+            QStringLiteral("AppState: Took back 1 imported layouts - it could not be stored")));
+        const auto names = [](const std::vector<Layout>& layouts) {
+            QStringList all;
+            for (const Layout& layout : layouts)
+                all.append(layout.name);
+            return all;
+        };
+        const QStringList expected{QStringLiteral("Office"), QStringLiteral("House")};
+        QCOMPARE(names(store.layouts()), expected);
+
+        ::close(holder);
+        QVERIFY(store.saveLayouts());
+        QCOMPARE(names(stored()), expected);
     }
 
     // A save that cannot reach the disk says so instead of logging that it saved.
