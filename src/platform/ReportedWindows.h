@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace tavorin {
@@ -83,5 +84,14 @@ private:
     WindowId nextId_ = 1;
     quint64 nextSeen_ = 1;
 };
+
+// A read of one reported window; unreadable when the window is not (or no longer) there.
+template <class Window, class Read>
+auto readReported(const Window* window, Read read)
+    -> WindowRead<std::decay_t<decltype(read(*window))>> {
+    if (window)
+        return {WindowFailure::None, read(*window)};
+    return {WindowFailure::Unreadable, {}};
+}
 
 } // namespace tavorin

@@ -105,27 +105,20 @@ WindowRead<std::vector<WindowId>> GnomeWindowSystem::applicationWindows(qint32 p
 }
 
 WindowRead<QString> GnomeWindowSystem::windowTitle(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->title};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.title; });
 }
 
 WindowRead<QPointF> GnomeWindowSystem::windowPosition(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, frameOf(*w).topLeft()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window),
+                        [this](const GnomeWindow& w) { return frameOf(w).topLeft(); });
 }
 
 WindowRead<QSizeF> GnomeWindowSystem::windowSize(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->frame.size()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.frame.size(); });
 }
 
 WindowRead<bool> GnomeWindowSystem::windowMinimized(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->minimized};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.minimized; });
 }
 
 QCoro::Task<> GnomeWindowSystem::windowCommand(QString method, WindowId window,

@@ -118,27 +118,20 @@ WindowRead<std::vector<WindowId>> KWinWindowSystem::applicationWindows(qint32 pi
 }
 
 WindowRead<QString> KWinWindowSystem::windowTitle(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->caption};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.caption; });
 }
 
 WindowRead<QPointF> KWinWindowSystem::windowPosition(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, frameOf(*w).topLeft()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window),
+                        [this](const KWinWindow& w) { return frameOf(w).topLeft(); });
 }
 
 WindowRead<QSizeF> KWinWindowSystem::windowSize(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->frame.size()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.frame.size(); });
 }
 
 WindowRead<bool> KWinWindowSystem::windowMinimized(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->minimized};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.minimized; });
 }
 
 void KWinWindowSystem::command(const QString& op, WindowId window, QJsonObject arguments) {
