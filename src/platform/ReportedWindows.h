@@ -6,6 +6,8 @@
 #include "platform/WindowSystem.h"
 
 #include <QHash>
+#include <QJsonObject>
+#include <QRectF>
 #include <QString>
 
 #include <algorithm>
@@ -15,6 +17,13 @@
 #include <vector>
 
 namespace tavorin {
+
+// A rectangle as the reporters write it: x, y, width and height.
+inline QRectF reportedRect(const QJsonObject& o) {
+    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
+                  o.value(QLatin1String("width")).toDouble(),
+                  o.value(QLatin1String("height")).toDouble());
+}
 
 // `Window` has id, `*ForeignId` (the reporter's id) and seen.
 template <class Window, QString Window::*ForeignId> class ReportedWindows {

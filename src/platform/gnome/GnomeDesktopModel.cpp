@@ -6,12 +6,6 @@ namespace tavorin {
 
 namespace {
 
-QRectF rectOf(const QJsonObject& o) {
-    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
-                  o.value(QLatin1String("width")).toDouble(),
-                  o.value(QLatin1String("height")).toDouble());
-}
-
 QString text(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toString();
 }
@@ -29,7 +23,7 @@ void GnomeDesktopModel::applyState(const QJsonObject& state) {
     monitors_.clear();
     for (const QJsonValue& value : state.value(QLatin1String("monitors")).toArray()) {
         const QJsonObject o = value.toObject();
-        monitors_.push_back(GnomeMonitor{rectOf(o), text(o, "connector"),
+        monitors_.push_back(GnomeMonitor{reportedRect(o), text(o, "connector"),
                                          o.value(QLatin1String("primary")).toBool(),
                                          o.value(QLatin1String("builtIn")).toBool()});
     }
@@ -50,7 +44,7 @@ WindowId GnomeDesktopModel::applyWindow(const QJsonObject& d) {
     w.wmInstance = text(d, "wmInstance");
     w.title = text(d, "title");
     w.x11 = d.value(QLatin1String("x11")).toBool();
-    w.frame = rectOf(d);
+    w.frame = reportedRect(d);
     w.minimized = d.value(QLatin1String("minimized")).toBool();
     w.workspace = d.value(QLatin1String("workspace")).toInteger();
     const QString type = text(d, "type");

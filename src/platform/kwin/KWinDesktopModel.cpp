@@ -4,16 +4,6 @@
 
 namespace tavorin {
 
-namespace {
-
-QRectF rectOf(const QJsonObject& o) {
-    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
-                  o.value(QLatin1String("width")).toDouble(),
-                  o.value(QLatin1String("height")).toDouble());
-}
-
-} // namespace
-
 std::optional<WindowId> KWinDesktopModel::apply(const QJsonObject& report) {
     const QString kind = report.value(QLatin1String("kind")).toString();
     if (kind == QLatin1String("snapshot")) {
@@ -50,7 +40,7 @@ WindowId KWinDesktopModel::updateWindow(const QJsonObject& d) {
     w.resourceName = d.value(QLatin1String("resourceName")).toString();
     w.desktopFileName = d.value(QLatin1String("desktopFileName")).toString();
     w.caption = d.value(QLatin1String("caption")).toString();
-    w.frame = rectOf(d);
+    w.frame = reportedRect(d);
     w.minimized = d.value(QLatin1String("minimized")).toBool();
     w.desktop = d.value(QLatin1String("desktop")).toInteger();
     w.normal = d.value(QLatin1String("normal")).toBool();
@@ -64,7 +54,7 @@ WindowId KWinDesktopModel::updateWindow(const QJsonObject& d) {
 void KWinDesktopModel::readScreens(const QJsonValue& list) {
     screens_.clear();
     for (const QJsonValue& value : list.toArray())
-        screens_.push_back(rectOf(value.toObject()));
+        screens_.push_back(reportedRect(value.toObject()));
 }
 
 } // namespace tavorin
