@@ -2,17 +2,9 @@
 
 #include <QJsonArray>
 
-#include <algorithm>
-
 namespace tavorin {
 
 namespace {
-
-QRectF rectOf(const QJsonObject& o) {
-    return QRectF(o.value(QLatin1String("x")).toDouble(), o.value(QLatin1String("y")).toDouble(),
-                  o.value(QLatin1String("width")).toDouble(),
-                  o.value(QLatin1String("height")).toDouble());
-}
 
 QString text(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toString();
@@ -27,18 +19,11 @@ void GnomeDesktopModel::applyState(const QJsonObject& state) {
         present.insert(text(description, "id"), true);
         applyWindow(description);
     }
-    for (auto it = windows_.begin(); it != windows_.end();) {
-        if (!present.contains(it->second.shellId)) {
-            ids_.remove(it->second.shellId);
-            it = windows_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    windows_.keepOnly(present);
     monitors_.clear();
     for (const QJsonValue& value : state.value(QLatin1String("monitors")).toArray()) {
         const QJsonObject o = value.toObject();
-        monitors_.push_back(GnomeMonitor{rectOf(o), text(o, "connector"),
+        monitors_.push_back(GnomeMonitor{reportedRect(o), text(o, "connector"),
                                          o.value(QLatin1String("primary")).toBool(),
                                          o.value(QLatin1String("builtIn")).toBool()});
     }
@@ -49,18 +34,7 @@ void GnomeDesktopModel::applyState(const QJsonObject& state) {
 }
 
 WindowId GnomeDesktopModel::applyWindow(const QJsonObject& d) {
-    const QString shellId = text(d, "id");
-    WindowId id = ids_.value(shellId, 0);
-    if (id == 0) {
-        id = nextId_++;
-        ids_.insert(shellId, id);
-        GnomeWindow fresh;
-        fresh.id = id;
-        fresh.shellId = shellId;
-        fresh.seen = nextSeen_++;
-        windows_.emplace(id, fresh);
-    }
-    GnomeWindow& w = windows_.at(id);
+    GnomeWindow& w = windows_.obtain(text(d, "id"));
     w.pid = static_cast<qint32>(d.value(QLatin1String("pid")).toInteger());
     w.appId = text(d, "appId");
     w.appName = text(d, "appName");
@@ -70,7 +44,7 @@ WindowId GnomeDesktopModel::applyWindow(const QJsonObject& d) {
     w.wmInstance = text(d, "wmInstance");
     w.title = text(d, "title");
     w.x11 = d.value(QLatin1String("x11")).toBool();
-    w.frame = rectOf(d);
+    w.frame = reportedRect(d);
     w.minimized = d.value(QLatin1String("minimized")).toBool();
     w.workspace = d.value(QLatin1String("workspace")).toInteger();
     const QString type = text(d, "type");
@@ -78,26 +52,12 @@ WindowId GnomeDesktopModel::applyWindow(const QJsonObject& d) {
     w.dialog = type == QLatin1String("dialog");
     w.skipTaskbar = d.value(QLatin1String("skipTaskbar")).toBool();
     w.stacking = d.value(QLatin1String("stacking")).toInteger();
-    return id;
+    return w.id;
 }
 
 void GnomeDesktopModel::expectMinimized(WindowId id, bool minimized) {
-    if (auto it = windows_.find(id); it != windows_.end())
-        it->second.minimized = minimized;
-}
-
-const GnomeWindow* GnomeDesktopModel::window(WindowId id) const {
-    auto it = windows_.find(id);
-    return it == windows_.end() ? nullptr : &it->second;
-}
-
-std::vector<const GnomeWindow*> GnomeDesktopModel::windows() const {
-    std::vector<const GnomeWindow*> list;
-    for (const auto& [id, w] : windows_)
-        list.push_back(&w);
-    std::sort(list.begin(), list.end(),
-              [](const GnomeWindow* a, const GnomeWindow* b) { return a->seen < b->seen; });
-    return list;
+    if (GnomeWindow* w = windows_.find(id))
+        w->minimized = minimized;
 }
 
 QPointF GnomeDesktopModel::origin() const {

@@ -3,14 +3,13 @@
 // own coordinates.
 #pragma once
 
+#include "platform/ReportedWindows.h"
 #include "platform/WindowSystem.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,9 +56,9 @@ public:
     void expectMinimized(WindowId id, bool minimized);
 
     bool hasState() const { return hasState_; }
-    const GnomeWindow* window(WindowId id) const;
+    const GnomeWindow* window(WindowId id) const { return windows_.window(id); }
     // Oldest first.
-    std::vector<const GnomeWindow*> windows() const;
+    std::vector<const GnomeWindow*> windows() const { return windows_.windows(); }
     const std::vector<GnomeMonitor>& monitors() const { return monitors_; }
     qint64 workspaceCount() const { return workspaceCount_; }
     qint64 currentWorkspace() const { return currentWorkspace_; }
@@ -68,14 +67,11 @@ public:
     QPointF origin() const;
 
 private:
-    std::map<WindowId, GnomeWindow> windows_;
-    QHash<QString, WindowId> ids_;
+    ReportedWindows<GnomeWindow, &GnomeWindow::shellId> windows_;
     std::vector<GnomeMonitor> monitors_;
     qint64 workspaceCount_ = 1;
     qint64 currentWorkspace_ = 0;
     bool dynamicWorkspaces_ = false;
-    WindowId nextId_ = 1;
-    quint64 nextSeen_ = 1;
     bool hasState_ = false;
 };
 

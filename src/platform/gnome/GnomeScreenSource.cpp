@@ -1,7 +1,6 @@
 #include "platform/gnome/GnomeScreenSource.h"
 
 #include <algorithm>
-#include <map>
 
 namespace tavorin {
 
@@ -39,43 +38,6 @@ std::vector<Screen> GnomeScreenSource::screens() {
         list.push_back(screen);
     }
     return list;
-}
-
-GnomeDisplayEvents::GnomeDisplayEvents(GnomeScreenSource& screens, QObject* parent)
-    : DisplayEvents(parent), screens_(screens), last_(screens.screens()) {
-    connect(&screens_, &GnomeScreenSource::changed, this, &GnomeDisplayEvents::compare);
-}
-
-int GnomeDisplayEvents::registerReconfigurationCallback() {
-    reporting_ = true;
-    last_ = screens_.screens();
-    return 0;
-}
-
-void GnomeDisplayEvents::removeReconfigurationCallback() {
-    reporting_ = false;
-}
-
-void GnomeDisplayEvents::compare() {
-    const std::vector<Screen> now = screens_.screens();
-    if (reporting_) {
-        std::map<quint32, QRectF> before;
-        for (const Screen& s : last_)
-            before[*s.number] = s.frame;
-        for (const Screen& s : now) {
-            auto it = before.find(*s.number);
-            if (it == before.end())
-                Q_EMIT displayReconfigured(*s.number, Added);
-            else if (it->second.topLeft() != s.frame.topLeft())
-                Q_EMIT displayReconfigured(*s.number, Moved);
-            if (it != before.end())
-                before.erase(it);
-        }
-        for (const auto& [number, frame] : before)
-            Q_EMIT displayReconfigured(number, Removed);
-    }
-    last_ = now;
-    Q_EMIT screenParametersChanged();
 }
 
 } // namespace tavorin

@@ -1,9 +1,8 @@
-// GNOME Shell's monitors, primary first, and reports of their changes: the extension says
-// when the shell's layout has taken a monitor change, with the connector names Mutter's
+// GNOME Shell's monitors, primary first; changed() follows the extension's word that
+// the shell's layout has taken a monitor change, with the connector names Mutter's
 // display configuration gives.
 #pragma once
 
-#include "platform/DisplayEvents.h"
 #include "platform/ScreenSource.h"
 #include "platform/gnome/GnomeWindowSystem.h"
 
@@ -25,23 +24,6 @@ Q_SIGNALS:
 
 private:
     GnomeWindowSystem& windows_;
-};
-
-class GnomeDisplayEvents : public DisplayEvents {
-    Q_OBJECT
-
-public:
-    explicit GnomeDisplayEvents(GnomeScreenSource& screens, QObject* parent = nullptr);
-
-    int registerReconfigurationCallback() override;
-    void removeReconfigurationCallback() override;
-
-private:
-    void compare();
-
-    GnomeScreenSource& screens_;
-    std::vector<Screen> last_;
-    bool reporting_ = false;
 };
 
 } // namespace tavorin

@@ -1,5 +1,6 @@
 #include "platform/gnome/GnomeSession.h"
 
+#include "platform/StartAttempts.h"
 #include "platform/gnome/GnomeExtensionSetup.h"
 #include "support/Log.h"
 
@@ -22,7 +23,7 @@ GnomeSession::GnomeSession(QDBusConnection bus, std::unique_ptr<DesktopEntryInde
     : entries_(std::move(entries)), bridge_(bus),
       windows_(std::make_unique<GnomeWindowSystem>(bridge_, *entries_)),
       screens_(std::make_unique<GnomeScreenSource>(*windows_)),
-      displayEvents_(std::make_unique<GnomeDisplayEvents>(*screens_)),
+      displayEvents_(std::make_unique<ScreenListEvents>(*screens_)),
       hotkeys_(std::make_unique<GnomeHotkeyService>(bridge_)),
       shellWatch_(GnomeShellBridge::serviceName, bus, QDBusServiceWatcher::WatchForOwnerChange) {
     connect(&bridge_, &GnomeShellBridge::stateChanged, this, [this](const QJsonObject& state) {
@@ -50,20 +51,13 @@ GnomeSession::GnomeSession(QDBusConnection bus, std::unique_ptr<DesktopEntryInde
 
 QCoro::Task<> GnomeSession::reconnect() {
     reconnecting_ = true;
-    QPointer<GnomeSession> self(this);
     QString error;
-    bool started = false;
-    for (int attempt = 0; attempt < reconnectAttempts && !started; ++attempt) {
-        if (attempt > 0)
-            co_await QCoro::sleepFor(reconnectPause);
-        if (!self)
-            co_return;
-        started = co_await start(&error);
-        if (!self)
-            co_return;
-    }
+    const std::optional<bool> started = co_await startWithAttempts(
+        this, reconnectAttempts, reconnectPause, [this](QString* e) { return start(e); }, &error);
+    if (!started)
+        co_return;
     reconnecting_ = false;
-    if (started) {
+    if (*started) {
         hotkeys_->grabAgain();
         logLine(QStringLiteral("GNOME: The shell is back on the session bus"));
         Q_EMIT reconnected();

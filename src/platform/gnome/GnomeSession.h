@@ -3,7 +3,8 @@
 #pragma once
 
 #include "platform/DesktopSession.h"
-#include "platform/TrustProbe.h"
+#include "platform/ReportingTrustProbe.h"
+#include "platform/ScreenListEvents.h"
 #include "platform/gnome/GnomeHotkeyService.h"
 #include "platform/gnome/GnomeScreenSource.h"
 #include "platform/gnome/GnomeShellBridge.h"
@@ -14,23 +15,9 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 
-#include <atomic>
 #include <memory>
 
 namespace tavorin {
-
-// GNOME can be managed while the extension answers.
-class GnomeTrustProbe : public TrustProbe {
-    Q_OBJECT
-
-public:
-    using TrustProbe::TrustProbe;
-    bool canManageWindows() const override { return reporting_.load(); }
-    void setReporting(bool reporting) { reporting_.store(reporting); }
-
-private:
-    std::atomic<bool> reporting_{false};
-};
 
 // When the shell (and so the extension) leaves the bus the session is unavailable until it
 // returns; then reconnected() says so (window ids are new).
@@ -47,9 +34,9 @@ public:
     }
     GnomeWindowSystem& windows() override { return *windows_; }
     GnomeScreenSource& screens() override { return *screens_; }
-    GnomeTrustProbe& trust() override { return trust_; }
+    ReportingTrustProbe& trust() override { return trust_; }
     GnomeHotkeyService& hotkeys() override { return *hotkeys_; }
-    GnomeDisplayEvents& displayEvents() override { return *displayEvents_; }
+    ScreenListEvents& displayEvents() override { return *displayEvents_; }
     bool available() const override { return trust_.canManageWindows(); }
     GnomeShellBridge& bridge() { return bridge_; }
 
@@ -63,9 +50,9 @@ private:
     GnomeShellBridge bridge_;
     std::unique_ptr<GnomeWindowSystem> windows_;
     std::unique_ptr<GnomeScreenSource> screens_;
-    std::unique_ptr<GnomeDisplayEvents> displayEvents_;
+    std::unique_ptr<ScreenListEvents> displayEvents_;
     std::unique_ptr<GnomeHotkeyService> hotkeys_;
-    GnomeTrustProbe trust_;
+    ReportingTrustProbe trust_; // while the extension answers
     QDBusServiceWatcher shellWatch_;
     bool reconnecting_ = false;
 };

@@ -1,12 +1,10 @@
 #include "platform/gnome/GnomeWindowSystem.h"
 
-#include "platform/xdg/SandboxedApplication.h"
 #include "support/Log.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tavorin {
 
@@ -38,77 +36,28 @@ WindowIdentityHints gnomeIdentityHints(const GnomeWindow& window) {
 GnomeWindowSystem::GnomeWindowSystem(GnomeShellBridge& bridge, DesktopEntryIndex& entries,
                                      QObject* parent)
     : QObject(parent), bridge_(bridge),
-      identifier_(entries, &ApplicationIdentifier::processExecutable,
-                  [](qint32 pid) { return sandboxedApplicationId(pid); }) {}
+      applications_(model_, entries, &gnomeIdentityHints,
+                    [](const GnomeWindow& window) { return window.appName; }) {}
 
 void GnomeWindowSystem::applyState(const QJsonObject& state) {
     model_.applyState(state);
-    for (auto it = identities_.begin(); it != identities_.end();)
-        it = model_.window(it->first) ? std::next(it) : identities_.erase(it);
-    applications_.reset();
+    applications_.forgetGoneWindows();
+    applications_.regroup();
     Q_EMIT changes_.changed();
 }
 
 void GnomeWindowSystem::forget() {
     model_ = GnomeDesktopModel();
-    identities_.clear();
-    applications_.reset();
+    applications_.forgetAll();
 }
 
 void GnomeWindowSystem::takeAnswer(const QJsonObject& description) {
     if (description.isEmpty())
         return;
     const WindowId id = model_.applyWindow(description);
-    applications_.reset();
+    applications_.regroup();
     Q_EMIT windowChanged(id);
     Q_EMIT changes_.changed();
-}
-
-const std::vector<GnomeWindowSystem::Application>& GnomeWindowSystem::groups() {
-    if (applications_)
-        return *applications_;
-    applications_.emplace();
-    QHash<QString, size_t> byId;
-    std::unordered_set<qint32> usedPids;
-    for (const GnomeWindow* window : model_.windows()) {
-        auto known = identities_.find(window->id);
-        if (known == identities_.end())
-            known =
-                identities_.emplace(window->id, identifier_.identify(gnomeIdentityHints(*window)))
-                    .first;
-        const ApplicationIdentity& identity = known->second;
-        auto slot = byId.find(identity.id);
-        if (slot == byId.end()) {
-            Application application;
-            application.record.appId = identity.id;
-            const QString name = identity.name.isEmpty() ? window->appName : identity.name;
-            if (!name.isEmpty())
-                application.record.name = name;
-            application.record.role = ApplicationRole::Accessory;
-            slot = byId.insert(identity.id, applications_->size());
-            applications_->push_back(std::move(application));
-        }
-        Application& application = (*applications_)[*slot];
-        application.windows.push_back(window->id);
-        if (application.record.pid == 0 && window->pid > 0)
-            application.record.pid = window->pid;
-        if ((window->normal || window->dialog) && !window->skipTaskbar)
-            application.record.role = ApplicationRole::Regular;
-    }
-    for (Application& application : *applications_) {
-        qint32& pid = application.record.pid;
-        if (pid == 0 || usedPids.count(pid))
-            pid = syntheticProcessIdentifier(*application.record.appId);
-        usedPids.insert(pid);
-    }
-    return *applications_;
-}
-
-const GnomeWindowSystem::Application* GnomeWindowSystem::applicationOf(qint32 pid) {
-    for (const Application& application : groups())
-        if (application.record.pid == pid)
-            return &application;
-    return nullptr;
 }
 
 QRectF GnomeWindowSystem::frameOf(const GnomeWindow& window) const {
@@ -122,10 +71,7 @@ std::optional<std::vector<ListedWindow>> GnomeWindowSystem::windowList() {
     std::stable_sort(
         windows.begin(), windows.end(),
         [](const GnomeWindow* a, const GnomeWindow* b) { return a->stacking > b->stacking; });
-    std::map<WindowId, const RunningApplication*> owners;
-    for (const Application& application : groups())
-        for (WindowId id : application.windows)
-            owners[id] = &application.record;
+    const std::map<WindowId, const RunningApplication*> owners = applications_.owners();
     std::vector<ListedWindow> list;
     for (const GnomeWindow* window : windows) {
         ListedWindow entry;
@@ -147,46 +93,32 @@ std::optional<std::vector<ListedWindow>> GnomeWindowSystem::windowList() {
 }
 
 std::vector<RunningApplication> GnomeWindowSystem::applications() {
-    std::vector<RunningApplication> list;
-    for (const Application& application : groups())
-        list.push_back(application.record);
-    return list;
+    return applications_.applications();
 }
 
 std::optional<RunningApplication> GnomeWindowSystem::application(qint32 pid) {
-    if (const Application* application = applicationOf(pid))
-        return application->record;
-    return std::nullopt;
+    return applications_.application(pid);
 }
 
 WindowRead<std::vector<WindowId>> GnomeWindowSystem::applicationWindows(qint32 pid) {
-    if (const Application* application = applicationOf(pid))
-        return {WindowFailure::None, application->windows};
-    return {WindowFailure::Unreadable, {}};
+    return applications_.applicationWindows(pid);
 }
 
 WindowRead<QString> GnomeWindowSystem::windowTitle(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->title};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.title; });
 }
 
 WindowRead<QPointF> GnomeWindowSystem::windowPosition(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, frameOf(*w).topLeft()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window),
+                        [this](const GnomeWindow& w) { return frameOf(w).topLeft(); });
 }
 
 WindowRead<QSizeF> GnomeWindowSystem::windowSize(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->frame.size()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.frame.size(); });
 }
 
 WindowRead<bool> GnomeWindowSystem::windowMinimized(WindowId window) {
-    if (const GnomeWindow* w = model_.window(window))
-        return {WindowFailure::None, w->minimized};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const GnomeWindow& w) { return w.minimized; });
 }
 
 QCoro::Task<> GnomeWindowSystem::windowCommand(QString method, WindowId window,
@@ -226,7 +158,7 @@ void GnomeWindowSystem::raiseWindow(WindowId window) {
 }
 
 void GnomeWindowSystem::activateApplication(qint32 pid) {
-    const Application* application = applicationOf(pid);
+    const auto* application = applications_.applicationOf(pid);
     if (!application)
         return;
     // Its visible windows bottom first, so their relative order stays and the top one ends

@@ -6,7 +6,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/gnome/GnomeDesktopModel.h"
 #include "platform/gnome/GnomeShellBridge.h"
-#include "platform/xdg/ApplicationIdentity.h"
+#include "platform/xdg/ModelApplications.h"
 
 #include <QObject>
 
@@ -52,13 +52,6 @@ Q_SIGNALS:
     void windowChanged(WindowId window);
 
 private:
-    struct Application {
-        RunningApplication record;
-        std::vector<WindowId> windows; // oldest first
-    };
-
-    const std::vector<Application>& groups();
-    const Application* applicationOf(qint32 pid);
     // Sends a command about one window and takes its answer into the model.
     QCoro::Task<> windowCommand(QString method, WindowId window, QVariantList arguments);
     void takeAnswer(const QJsonObject& description);
@@ -66,9 +59,7 @@ private:
 
     GnomeShellBridge& bridge_;
     GnomeDesktopModel model_;
-    ApplicationIdentifier identifier_;
-    std::map<WindowId, ApplicationIdentity> identities_;
-    std::optional<std::vector<Application>> applications_;
+    ModelApplications<GnomeDesktopModel, GnomeWindow> applications_;
     WindowChanges changes_;
 };
 

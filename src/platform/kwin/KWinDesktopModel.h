@@ -2,14 +2,13 @@
 // every window, the virtual desktops and the screens, in KWin's own coordinates.
 #pragma once
 
+#include "platform/ReportedWindows.h"
 #include "platform/WindowSystem.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -40,10 +39,12 @@ public:
     std::optional<WindowId> apply(const QJsonObject& report);
 
     bool hasSnapshot() const { return snapshot_; }
-    const KWinWindow* window(WindowId id) const;
-    std::optional<WindowId> idOf(const QString& internalId) const;
+    const KWinWindow* window(WindowId id) const { return windows_.window(id); }
+    std::optional<WindowId> idOf(const QString& internalId) const {
+        return windows_.idOf(internalId);
+    }
     // Oldest first.
-    std::vector<const KWinWindow*> windows() const;
+    std::vector<const KWinWindow*> windows() const { return windows_.windows(); }
     const std::vector<QRectF>& screens() const { return screens_; }
     qint64 desktopCount() const { return desktopCount_; }
     qint64 currentDesktop() const { return currentDesktop_; }
@@ -55,13 +56,10 @@ private:
     WindowId updateWindow(const QJsonObject& description);
     void readScreens(const QJsonValue& list);
 
-    std::map<WindowId, KWinWindow> windows_;
-    QHash<QString, WindowId> ids_;
+    ReportedWindows<KWinWindow, &KWinWindow::internalId> windows_;
     std::vector<QRectF> screens_;
     qint64 desktopCount_ = 1;
     qint64 currentDesktop_ = 1;
-    WindowId nextId_ = 1;
-    quint64 nextSeen_ = 1;
     bool snapshot_ = false;
 };
 

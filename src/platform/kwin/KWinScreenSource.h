@@ -1,7 +1,6 @@
-// KWin's screens, the first one as primary, and reports of their changes.
+// KWin's screens, the first one as primary; changed() says when they may have changed.
 #pragma once
 
-#include "platform/DisplayEvents.h"
 #include "platform/ScreenSource.h"
 #include "platform/kwin/KWinOutputNames.h"
 #include "platform/kwin/KWinWindowSystem.h"
@@ -31,23 +30,6 @@ private:
     KWinWindowSystem& windows_;
     QDBusConnection bus_;
     std::vector<KWinOutput> outputs_;
-};
-
-class KWinDisplayEvents : public DisplayEvents {
-    Q_OBJECT
-
-public:
-    explicit KWinDisplayEvents(KWinScreenSource& screens, QObject* parent = nullptr);
-
-    int registerReconfigurationCallback() override;
-    void removeReconfigurationCallback() override;
-
-private:
-    void compare();
-
-    KWinScreenSource& screens_;
-    std::vector<Screen> last_;
-    bool reporting_ = false;
 };
 
 } // namespace tavorin

@@ -1,10 +1,8 @@
 #include "platform/kwin/KWinSession.h"
 
-#include "support/SignalOrTimeout.h"
+#include "platform/StartAttempts.h"
 #include "support/Log.h"
-
-#include <QCoroTimer>
-#include <QPointer>
+#include "support/SignalOrTimeout.h"
 
 #include <chrono>
 
@@ -22,7 +20,7 @@ KWinSession::KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex>
     : entries_(std::move(entries)), bridge_(bus),
       windows_(std::make_unique<KWinWindowSystem>(bridge_, *entries_)),
       screens_(std::make_unique<KWinScreenSource>(*windows_, bus)),
-      displayEvents_(std::make_unique<KWinDisplayEvents>(*screens_)),
+      displayEvents_(std::make_unique<ScreenListEvents>(*screens_)),
       hotkeys_(std::make_unique<KWinHotkeyService>(bridge_)),
       kwinWatch_(QStringLiteral("org.kde.KWin"), bus, QDBusServiceWatcher::WatchForOwnerChange) {
     connect(&kwinWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -40,21 +38,14 @@ KWinSession::KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex>
 
 QCoro::Task<> KWinSession::reconnect() {
     reconnecting_ = true;
-    QPointer<KWinSession> self(this);
     QString error;
-    bool started = false;
     // KWin takes its bus name before its scripting interface is there.
-    for (int attempt = 0; attempt < reconnectAttempts && !started; ++attempt) {
-        if (attempt > 0)
-            co_await QCoro::sleepFor(reconnectPause);
-        if (!self)
-            co_return;
-        started = co_await start(&error);
-        if (!self)
-            co_return;
-    }
+    const std::optional<bool> started = co_await startWithAttempts(
+        this, reconnectAttempts, reconnectPause, [this](QString* e) { return start(e); }, &error);
+    if (!started)
+        co_return;
     reconnecting_ = false;
-    if (started) {
+    if (*started) {
         logLine(QStringLiteral("KWin: Back on the session bus"));
         Q_EMIT reconnected();
     } else {

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "platform/DesktopSession.h"
-#include "platform/TrustProbe.h"
+#include "platform/ReportingTrustProbe.h"
+#include "platform/ScreenListEvents.h"
 #include "platform/kwin/KWinBridge.h"
 #include "platform/kwin/KWinHotkeyService.h"
 #include "platform/kwin/KWinScreenSource.h"
@@ -13,23 +14,9 @@
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 
-#include <atomic>
 #include <memory>
 
 namespace tavorin {
-
-// KWin can be managed while its resident script reports.
-class KWinTrustProbe : public TrustProbe {
-    Q_OBJECT
-
-public:
-    using TrustProbe::TrustProbe;
-    bool canManageWindows() const override { return reporting_.load(); }
-    void setReporting(bool reporting) { reporting_.store(reporting); }
-
-private:
-    std::atomic<bool> reporting_{false};
-};
 
 // KWin on Wayland. When KWin leaves the bus (a restart or a crash) the session is unavailable
 // until it returns; then the script is loaded again and reconnected() says so (window ids are
@@ -47,9 +34,9 @@ public:
     }
     KWinWindowSystem& windows() override { return *windows_; }
     KWinScreenSource& screens() override { return *screens_; }
-    KWinTrustProbe& trust() override { return trust_; }
+    ReportingTrustProbe& trust() override { return trust_; }
     KWinHotkeyService& hotkeys() override { return *hotkeys_; }
-    KWinDisplayEvents& displayEvents() override { return *displayEvents_; }
+    ScreenListEvents& displayEvents() override { return *displayEvents_; }
     bool available() const override { return trust_.canManageWindows(); }
     KWinBridge& bridge() { return bridge_; }
 
@@ -63,9 +50,9 @@ private:
     KWinBridge bridge_;
     std::unique_ptr<KWinWindowSystem> windows_;
     std::unique_ptr<KWinScreenSource> screens_;
-    std::unique_ptr<KWinDisplayEvents> displayEvents_;
+    std::unique_ptr<ScreenListEvents> displayEvents_;
     std::unique_ptr<KWinHotkeyService> hotkeys_;
-    KWinTrustProbe trust_;
+    ReportingTrustProbe trust_; // while its resident script reports
     QDBusServiceWatcher kwinWatch_;
     bool reconnecting_ = false;
 };

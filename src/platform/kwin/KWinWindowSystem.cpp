@@ -1,6 +1,5 @@
 #include "platform/kwin/KWinWindowSystem.h"
 
-#include "platform/xdg/SandboxedApplication.h"
 #include "support/Log.h"
 #include "support/SignalOrTimeout.h"
 
@@ -8,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <unordered_set>
 
 namespace tavorin {
 
@@ -27,30 +25,43 @@ bool sameFrame(const QRectF& a, const QRectF& b) {
            qRound(a.width()) == qRound(b.width()) && qRound(a.height()) == qRound(b.height());
 }
 
+// A Wayland app_id plays the part of the toolkit's application id; XWayland windows bring their
+// WM_CLASS.
+WindowIdentityHints kwinIdentityHints(const KWinWindow& window) {
+    WindowIdentityHints hints;
+    if (!window.desktopFileName.isEmpty())
+        hints.gtkApplicationId = window.desktopFileName;
+    if (!window.resourceName.isEmpty())
+        hints.wmInstance = window.resourceName;
+    if (!window.resourceClass.isEmpty())
+        hints.wmClass = window.resourceClass;
+    else if (!window.desktopFileName.isEmpty())
+        hints.wmClass = window.desktopFileName;
+    if (window.pid > 0)
+        hints.pid = hints.connectionPid = window.pid;
+    return hints;
+}
+
 } // namespace
 
 KWinWindowSystem::KWinWindowSystem(KWinBridge& bridge, DesktopEntryIndex& entries, QObject* parent)
-    : QObject(parent), bridge_(bridge),
-      identifier_(entries, &ApplicationIdentifier::processExecutable,
-                  [](qint32 pid) { return sandboxedApplicationId(pid); }) {
+    : QObject(parent), bridge_(bridge), applications_(model_, entries, &kwinIdentityHints,
+                                                      [](const KWinWindow&) { return QString(); }) {
     connect(&bridge_, &KWinBridge::reported, this, &KWinWindowSystem::onReport);
 }
 
 void KWinWindowSystem::forget() {
     model_ = KWinDesktopModel();
-    identities_.clear();
-    applications_.reset();
+    applications_.forgetAll();
 }
 
 void KWinWindowSystem::onReport(const QJsonObject& report) {
     const QString kind = report.value(QLatin1String("kind")).toString();
     const auto changed = model_.apply(report);
-    // Grouping is redone on the next read: a report may add a window, or change what makes
-    // an application regular (window type, taskbar). A window keeps its application.
-    applications_.reset();
+    applications_.regroup();
     if (changed) {
         if (!model_.window(*changed))
-            identities_.erase(*changed);
+            applications_.forgetWindow(*changed);
         Q_EMIT windowChanged(*changed);
         Q_EMIT changes_.changed();
     }
@@ -60,64 +71,6 @@ void KWinWindowSystem::onReport(const QJsonObject& report) {
     } else if (kind == QLatin1String("screens")) {
         Q_EMIT screensChanged();
     }
-}
-
-const std::vector<KWinWindowSystem::Application>& KWinWindowSystem::groups() {
-    if (applications_)
-        return *applications_;
-    applications_.emplace();
-    QHash<QString, size_t> byId;
-    std::unordered_set<qint32> usedPids;
-    for (const KWinWindow* window : model_.windows()) {
-        auto known = identities_.find(window->id);
-        if (known == identities_.end()) {
-            WindowIdentityHints hints;
-            // A Wayland app_id plays the part of the toolkit's application id; XWayland windows
-            // bring their WM_CLASS.
-            if (!window->desktopFileName.isEmpty())
-                hints.gtkApplicationId = window->desktopFileName;
-            if (!window->resourceName.isEmpty())
-                hints.wmInstance = window->resourceName;
-            if (!window->resourceClass.isEmpty())
-                hints.wmClass = window->resourceClass;
-            else if (!window->desktopFileName.isEmpty())
-                hints.wmClass = window->desktopFileName;
-            if (window->pid > 0)
-                hints.pid = hints.connectionPid = window->pid;
-            known = identities_.emplace(window->id, identifier_.identify(hints)).first;
-        }
-        const ApplicationIdentity& identity = known->second;
-        auto slot = byId.find(identity.id);
-        if (slot == byId.end()) {
-            Application application;
-            application.record.appId = identity.id;
-            if (!identity.name.isEmpty())
-                application.record.name = identity.name;
-            application.record.role = ApplicationRole::Accessory;
-            slot = byId.insert(identity.id, applications_->size());
-            applications_->push_back(std::move(application));
-        }
-        Application& application = (*applications_)[*slot];
-        application.windows.push_back(window->id);
-        if (application.record.pid == 0 && window->pid > 0)
-            application.record.pid = window->pid;
-        if ((window->normal || window->dialog) && !window->skipTaskbar)
-            application.record.role = ApplicationRole::Regular;
-    }
-    for (Application& application : *applications_) {
-        qint32& pid = application.record.pid;
-        if (pid == 0 || usedPids.count(pid))
-            pid = syntheticProcessIdentifier(*application.record.appId);
-        usedPids.insert(pid);
-    }
-    return *applications_;
-}
-
-const KWinWindowSystem::Application* KWinWindowSystem::applicationOf(qint32 pid) {
-    for (const Application& application : groups())
-        if (application.record.pid == pid)
-            return &application;
-    return nullptr;
 }
 
 QRectF KWinWindowSystem::frameOf(const KWinWindow& window) const {
@@ -131,10 +84,7 @@ std::optional<std::vector<ListedWindow>> KWinWindowSystem::windowList() {
     std::stable_sort(windows.begin(), windows.end(), [](const KWinWindow* a, const KWinWindow* b) {
         return a->stacking > b->stacking;
     });
-    std::map<WindowId, const RunningApplication*> owners;
-    for (const Application& application : groups())
-        for (WindowId id : application.windows)
-            owners[id] = &application.record;
+    const std::map<WindowId, const RunningApplication*> owners = applications_.owners();
     std::vector<ListedWindow> list;
     for (const KWinWindow* window : windows) {
         ListedWindow entry;
@@ -156,46 +106,32 @@ std::optional<std::vector<ListedWindow>> KWinWindowSystem::windowList() {
 }
 
 std::vector<RunningApplication> KWinWindowSystem::applications() {
-    std::vector<RunningApplication> list;
-    for (const Application& application : groups())
-        list.push_back(application.record);
-    return list;
+    return applications_.applications();
 }
 
 std::optional<RunningApplication> KWinWindowSystem::application(qint32 pid) {
-    if (const Application* application = applicationOf(pid))
-        return application->record;
-    return std::nullopt;
+    return applications_.application(pid);
 }
 
 WindowRead<std::vector<WindowId>> KWinWindowSystem::applicationWindows(qint32 pid) {
-    if (const Application* application = applicationOf(pid))
-        return {WindowFailure::None, application->windows};
-    return {WindowFailure::Unreadable, {}};
+    return applications_.applicationWindows(pid);
 }
 
 WindowRead<QString> KWinWindowSystem::windowTitle(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->caption};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.caption; });
 }
 
 WindowRead<QPointF> KWinWindowSystem::windowPosition(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, frameOf(*w).topLeft()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window),
+                        [this](const KWinWindow& w) { return frameOf(w).topLeft(); });
 }
 
 WindowRead<QSizeF> KWinWindowSystem::windowSize(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->frame.size()};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.frame.size(); });
 }
 
 WindowRead<bool> KWinWindowSystem::windowMinimized(WindowId window) {
-    if (const KWinWindow* w = model_.window(window))
-        return {WindowFailure::None, w->minimized};
-    return {WindowFailure::Unreadable, {}};
+    return readReported(model_.window(window), [](const KWinWindow& w) { return w.minimized; });
 }
 
 void KWinWindowSystem::command(const QString& op, WindowId window, QJsonObject arguments) {
@@ -263,7 +199,7 @@ void KWinWindowSystem::raiseWindow(WindowId window) {
 }
 
 void KWinWindowSystem::activateApplication(qint32 pid) {
-    const Application* application = applicationOf(pid);
+    const auto* application = applications_.applicationOf(pid);
     if (!application)
         return;
     // Raise its visible windows bottom first, so their relative order stays and the top one

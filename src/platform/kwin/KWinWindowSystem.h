@@ -5,7 +5,7 @@
 #include "platform/WindowSystem.h"
 #include "platform/kwin/KWinBridge.h"
 #include "platform/kwin/KWinDesktopModel.h"
-#include "platform/xdg/ApplicationIdentity.h"
+#include "platform/xdg/ModelApplications.h"
 
 #include <QObject>
 
@@ -48,23 +48,14 @@ Q_SIGNALS:
     void screensChanged();
 
 private:
-    struct Application {
-        RunningApplication record;
-        std::vector<WindowId> windows; // oldest first
-    };
-
     void onReport(const QJsonObject& report);
-    const std::vector<Application>& groups();
-    const Application* applicationOf(qint32 pid);
     void command(const QString& op, WindowId window, QJsonObject arguments = {});
     // The frame in Tavorin's top-left space.
     QRectF frameOf(const KWinWindow& window) const;
 
     KWinBridge& bridge_;
     KWinDesktopModel model_;
-    ApplicationIdentifier identifier_;
-    std::map<WindowId, ApplicationIdentity> identities_;
-    std::optional<std::vector<Application>> applications_;
+    ModelApplications<KWinDesktopModel, KWinWindow> applications_;
     WindowChanges changes_;
 };
 
