@@ -245,7 +245,7 @@ Rectangle {
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             PlainText {
-                text: qsTr("⌘⇧L to toggle")
+                text: qsTr("Super+Shift+L to toggle")
                 font.pixelSize: 11
                 color: Theme.tertiary
             }
