@@ -66,6 +66,16 @@ class DaemonEndToEndTest : public QObject {
         env.insert(QStringLiteral("XDG_DATA_HOME"), files_.filePath(QStringLiteral("data")));
         return env;
     }
+    // The client's one window, once the window manager manages it.
+    std::optional<xcb_window_t> openDeskWindow(TestClient& client) const {
+        ClientWindowSpec spec;
+        spec.title = QStringLiteral("Desk window");
+        spec.geometry = QRect(200, 150, 500, 350);
+        const auto window = client.open(spec);
+        if (!window || !x_->waitForManaged(*window))
+            return std::nullopt;
+        return window;
+    }
     QString prefsPath() const {
         return files_.filePath(QStringLiteral("tavorin/preferences.json"));
     }
@@ -196,11 +206,8 @@ private Q_SLOTS:
     void capturesHotkeysAndSchedulesGoThroughTheDaemon() {
         TestClient client(environment());
         QVERIFY(client.start());
-        ClientWindowSpec spec;
-        spec.title = QStringLiteral("Desk window");
-        spec.geometry = QRect(200, 150, 500, 350);
-        const auto window = client.open(spec);
-        QVERIFY(window && x_->waitForManaged(*window));
+        const auto window = openDeskWindow(client);
+        QVERIFY(window);
         const QRect saved = *x_->rootFrame(*window);
 
         std::unique_ptr<QProcess> daemon = startDaemon();
@@ -318,11 +325,8 @@ private Q_SLOTS:
     void applyFromTheCommandLineIsTheDaemonsRun() {
         TestClient client(environment());
         QVERIFY(client.start());
-        ClientWindowSpec spec;
-        spec.title = QStringLiteral("Desk window");
-        spec.geometry = QRect(200, 150, 500, 350);
-        const auto window = client.open(spec);
-        QVERIFY(window && x_->waitForManaged(*window));
+        const auto window = openDeskWindow(client);
+        QVERIFY(window);
         QCOMPARE(tavorin({QStringLiteral("capture"), QStringLiteral("Slow")}).exitCode, 0);
         QVERIFY(moveAway(*window));
         const QRect last = *x_->rootFrame(*window);
