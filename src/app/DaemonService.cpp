@@ -105,19 +105,13 @@ void DaemonService::storeNewLayout(const Layout& layout) {
     AppState& state = daemon_.appState();
     if (state.saveLayouts())
         return;
-    const QString failure = QStringLiteral("the layout was not added - ");
     const QUuid id = layout.id;
-    if (!state.lastSaveWaitsForLock()) {
-        const QString problem = state.lastSaveError();
-        state.withdrawLayout(id);
-        sendErrorReply(daemonErrorFailed, failure + problem);
-        return;
-    }
-    setDelayedReply(true);
-    storeThenReply({[&state] { return state.saveLayouts(); },
-                    [&state] { return state.lastSaveError(); }, failure},
-                   connection(), message().createReply(uuidText(id)), message(),
-                   [&state, id] { state.withdrawLayout(id); });
+    storeOrTakeBack(
+        *this, state.lastSaveWaitsForLock(),
+        {[&state] { return state.saveLayouts(); }, [&state] { return state.lastSaveError(); },
+         QStringLiteral("the layout was not added - ")},
+        [reply = message().createReply(uuidText(id))] { return reply; },
+        [&state, id] { state.withdrawLayout(id); });
 }
 
 QList<LayoutSummary> DaemonService::ListLayouts() {
@@ -168,12 +162,12 @@ int DaemonService::importDocument(const QByteArray& document) {
         // again, and must not find the layouts twice.
         const AppState::ChangeId change = state.lastChange();
         const QString what = QStringLiteral("%1 imported layouts").arg(imported.count);
-        setDelayedReply(true);
-        storeThenReply({[&state] { return state.saveLayouts(); },
-                        [&state] { return state.lastSaveError(); },
-                        QStringLiteral("the layouts were not added - ")},
-                       connection(), message().createReply(int(imported.count)), message(),
-                       [&state, change, what] { state.takeBack(change, what); });
+        storeOrTakeBack(
+            *this, true,
+            {[&state] { return state.saveLayouts(); }, [&state] { return state.lastSaveError(); },
+             QStringLiteral("the layouts were not added - ")},
+            [reply = message().createReply(int(imported.count))] { return reply; },
+            [&state, change, what] { state.takeBack(change, what); });
         return 0;
     }
     if (!imported.ok) {
@@ -298,18 +292,13 @@ QString DaemonService::SaveProfile(const QString& name, const QString& layoutArg
     if (displays.saveProfiles())
         return uuidText(creation.profile.id);
     // Taken back unless stored within the caller's wait, as a new layout is.
-    const QString failure = QStringLiteral("the profile was not saved - ");
-    if (!displays.lastSaveWaitsForLock()) {
-        const QString problem = displays.lastSaveError();
-        displays.takeBack(creation);
-        sendErrorReply(daemonErrorFailed, failure + problem);
-        return {};
-    }
-    setDelayedReply(true);
-    storeThenReply({[&displays] { return displays.saveProfiles(); },
-                    [&displays] { return displays.lastSaveError(); }, failure},
-                   connection(), message().createReply(uuidText(creation.profile.id)), message(),
-                   [&displays, creation] { displays.takeBack(creation); });
+    storeOrTakeBack(
+        *this, displays.lastSaveWaitsForLock(),
+        {[&displays] { return displays.saveProfiles(); },
+         [&displays] { return displays.lastSaveError(); },
+         QStringLiteral("the profile was not saved - ")},
+        [reply = message().createReply(uuidText(creation.profile.id))] { return reply; },
+        [&displays, creation] { displays.takeBack(creation); });
     return {};
 }
 
@@ -317,18 +306,13 @@ void DaemonService::SetAutoApply(bool enabled) {
     DisplayProfileManager& displays = daemon_.displays();
     if (displays.setAutoApplyEnabled(enabled))
         return;
-    const QString failure = QStringLiteral("the setting was not changed - ");
-    if (!displays.lastSaveWaitsForLock()) {
-        const QString problem = displays.lastSaveError();
-        displays.takeBackAutoApply();
-        sendErrorReply(daemonErrorFailed, failure + problem);
-        return;
-    }
-    setDelayedReply(true);
-    storeThenReply({[&displays] { return displays.saveAutoApply(); },
-                    [&displays] { return displays.lastSaveError(); }, failure},
-                   connection(), message().createReply(), message(),
-                   [&displays] { displays.takeBackAutoApply(); });
+    storeOrTakeBack(
+        *this, displays.lastSaveWaitsForLock(),
+        {[&displays] { return displays.saveAutoApply(); },
+         [&displays] { return displays.lastSaveError(); },
+         QStringLiteral("the setting was not changed - ")},
+        [reply = message().createReply()] { return reply; },
+        [&displays] { displays.takeBackAutoApply(); });
 }
 
 } // namespace tavorin

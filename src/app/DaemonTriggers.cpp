@@ -68,20 +68,12 @@ bool DaemonTriggers::storeLayoutChange(AppState::ChangeId change, const QString&
     AppState& store = daemon_.appState();
     if (store.saveLayouts())
         return true;
-    if (!calledFromDBus() || !store.lastSaveWaitsForLock()) {
-        const QString problem = store.lastSaveError();
-        store.takeBack(change, what);
-        refuse(daemonErrorFailed, failure + problem);
-        return false;
-    }
-    // Answered once stored: another process holds the file's lock for now.
-    setDelayedReply(true);
-    storeThenAnswer(
+    storeOrTakeBack(
+        *this, store.lastSaveWaitsForLock(),
         {[&store] { return store.saveLayouts(); }, [&store] { return store.lastSaveError(); },
          failure},
-        connection(),
         [call = message(), onStored = std::move(onStored)] { return call.createReply(onStored()); },
-        message(), [&store, change, what] { store.takeBack(change, what); });
+        [&store, change, what] { store.takeBack(change, what); });
     return false;
 }
 
@@ -90,18 +82,12 @@ void DaemonTriggers::storeScheduleChange(ScheduleManager::ChangeId change, const
     ScheduleManager& manager = scheduleManager();
     if (manager.saveSchedules())
         return;
-    if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
-        const QString problem = manager.lastSaveError();
-        manager.takeBack(change, what);
-        refuse(daemonErrorFailed, failure + problem);
-        return;
-    }
-    // Answered once stored: another process holds the file's lock for now.
-    setDelayedReply(true);
-    storeThenReply({[&manager] { return manager.saveSchedules(); },
-                    [&manager] { return manager.lastSaveError(); }, failure},
-                   connection(), message().createReply(), message(),
-                   [&manager, change, what] { manager.takeBack(change, what); });
+    storeOrTakeBack(
+        *this, manager.lastSaveWaitsForLock(),
+        {[&manager] { return manager.saveSchedules(); },
+         [&manager] { return manager.lastSaveError(); }, failure},
+        [reply = message().createReply()] { return reply; },
+        [&manager, change, what] { manager.takeBack(change, what); });
 }
 
 bool DaemonTriggers::refuse(const QString& error, const QString& message) {
@@ -199,17 +185,12 @@ void DaemonTriggers::SetSchedulesEnabled(bool enabled) {
         return;
     const QString failure = QStringLiteral("the schedules were not switched %1 - ")
                                 .arg(enabled ? QStringLiteral("on") : QStringLiteral("off"));
-    if (!calledFromDBus() || !manager.lastSaveWaitsForLock()) {
-        const QString problem = manager.lastSaveError();
-        manager.takeBackEnabled();
-        refuse(daemonErrorFailed, failure + problem);
-        return;
-    }
-    setDelayedReply(true);
-    storeThenReply({[&manager] { return manager.saveEnabled(); },
-                    [&manager] { return manager.lastSaveError(); }, failure},
-                   connection(), message().createReply(), message(),
-                   [&manager] { manager.takeBackEnabled(); });
+    storeOrTakeBack(
+        *this, manager.lastSaveWaitsForLock(),
+        {[&manager] { return manager.saveEnabled(); },
+         [&manager] { return manager.lastSaveError(); }, failure},
+        [reply = message().createReply()] { return reply; },
+        [&manager] { manager.takeBackEnabled(); });
 }
 
 void DaemonTriggers::AddSchedule(const QString& document) {

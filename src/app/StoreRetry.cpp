@@ -9,16 +9,11 @@
 
 namespace tavorin {
 
-QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
-                             QDBusMessage call, std::function<void()> withdraw) {
-    return storeThenAnswer(
-        std::move(retry), std::move(bus), [reply] { return reply; }, std::move(call),
-        std::move(withdraw));
-}
+namespace {
 
 QCoro::Task<> storeThenAnswer(StoreRetry retry, QDBusConnection bus,
                               std::function<QDBusMessage()> answer, QDBusMessage call,
-                              std::function<void()> withdraw) {
+                              std::function<void()> takeBack) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < StoreRetry::boundMs) {
@@ -29,9 +24,24 @@ QCoro::Task<> storeThenAnswer(StoreRetry retry, QDBusConnection bus,
         }
     }
     const QString problem = retry.problem();
-    if (withdraw)
-        withdraw();
+    takeBack();
     bus.send(call.createErrorReply(daemonErrorFailed, retry.failure + problem));
+}
+
+} // namespace
+
+void storeOrTakeBack(const QDBusContext& call, bool waitsForLock, StoreRetry retry,
+                     std::function<QDBusMessage()> answer, std::function<void()> takeBack) {
+    if (!call.calledFromDBus() || !waitsForLock) {
+        const QString problem = retry.problem();
+        takeBack();
+        if (call.calledFromDBus())
+            call.sendErrorReply(daemonErrorFailed, retry.failure + problem);
+        return;
+    }
+    call.setDelayedReply(true);
+    storeThenAnswer(std::move(retry), call.connection(), std::move(answer), call.message(),
+                    std::move(takeBack));
 }
 
 } // namespace tavorin

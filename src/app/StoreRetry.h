@@ -2,12 +2,13 @@
 // holds the preferences file's lock: the change stays in the daemon's memory, the save is
 // tried again every few tens of milliseconds, and the call is answered once it is stored, or
 // with an error once `boundMs` have passed. Only the caller waits; the daemon serves others.
-// With `withdraw`, the change is taken back before that error, so a caller told of a failure
-// never finds the change stored later.
+// The change is taken back before that error, so a caller told of a failure never finds it
+// stored later.
 #pragma once
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QVariantList>
 
@@ -24,12 +25,11 @@ struct StoreRetry {
     QString failure;                  // the error message's start when it never is
 };
 
-QCoro::Task<> storeThenReply(StoreRetry retry, QDBusConnection bus, QDBusMessage reply,
-                             QDBusMessage call, std::function<void()> withdraw = {});
-// The same for an answer that follows from the stored change (a hotkey registered once its
-// combination is stored): `answer` makes it then.
-QCoro::Task<> storeThenAnswer(StoreRetry retry, QDBusConnection bus,
-                              std::function<QDBusMessage()> answer, QDBusMessage call,
-                              std::function<void()> withdraw);
+// A change asked for on the bus whose save just failed. While another process only holds the
+// lock (`waitsForLock`), the call is answered once the change is stored (`answer` makes the
+// reply then, so a hotkey is registered only once its combination is stored) or refused when
+// the wait is over; otherwise it is refused at once. A refused change is taken back first.
+void storeOrTakeBack(const QDBusContext& call, bool waitsForLock, StoreRetry retry,
+                     std::function<QDBusMessage()> answer, std::function<void()> takeBack);
 
 } // namespace tavorin
