@@ -9,6 +9,7 @@ QtObject {
     readonly property color darkGreen: Qt.rgba(0.2, 0.35, 0.25, 1)
     readonly property color red: "#e0443e"
     readonly property color orange: "#f0a030"
+    readonly property color focusRing: accentPurple
 
     readonly property SystemPalette palette: SystemPalette { colorGroup: SystemPalette.Active }
     readonly property color background: palette.window
