@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The tray application's own figures on a private desktop with a tray host (trayer): time from
 # start to the icon shown, resident memory with 50 layouts before and after the popup has been
-# shown once, and the time from a click on the icon to the popup on screen (as seen from
-# outside, through the X server), and from the quick switcher's key press to its panel on
-# screen. Prints figures; asserts nothing.
+# shown once, and the times from a click on the icon to the popup's map event and from the
+# quick switcher's key press to its panel's (the input sent and the event read by one small X
+# client, bench_map_wait, so no polling process is timed). Prints figures; asserts nothing.
 #
 #   bench/tray.sh [TAVORIN_BINARY] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tavorin=${1:-${TAVORIN_BUILD_DIR:-$root/build}/src/app/tavorin}
 runs=${2:-5}
+# Times from the input to the window's map event, taken at the X server (bench_map_wait).
+map_wait=$(dirname "$tavorin")/../../bench/bench_map_wait
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavorin-tray-bench.XXXXXX")
 pids=()
 cleanup() {
@@ -68,33 +70,22 @@ for run in $(seq "$runs"); do
     before=$(rss "$pid")
     tray=$(xdotool search --onlyvisible --class trayer | head -1)
     eval "$(xdotool getwindowgeometry --shell "$tray")"
-    start=$(date +%s%N)
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    until xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.005; done
-    first=$(ms "$start")
+    icon_at="$((X + WIDTH / 2)),$((Y + HEIGHT / 2))"
+    first=$("$map_wait" map Tavorin --click "$icon_at")
     sleep 1
-    xdotool mousemove 300 550 click 1
-    until ! xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.01; done
+    "$map_wait" unmap Tavorin --click 300,550 >/dev/null
     sleep 0.5
-    start=$(date +%s%N)
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-    until xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.005; done
-    second=$(ms "$start")
+    second=$("$map_wait" map Tavorin --click "$icon_at")
     sleep 2
     after=$(rss "$pid")
-    xdotool mousemove 300 550 click 1
-    until ! xdotool search --onlyvisible --name '^Tavorin$' >/dev/null 2>&1; do sleep 0.01; done
+    "$map_wait" unmap Tavorin --click 300,550 >/dev/null
     # The quick switcher from the real key press, twice (the second panel is made after the
     # first hides).
     switcher=()
     for _ in 1 2; do
         sleep 0.5
-        start=$(date +%s%N)
-        xdotool key super+shift+l
-        until xdotool search --onlyvisible --name '^Quick Switcher$' >/dev/null 2>&1; do sleep 0.005; done
-        switcher+=("$(ms "$start")")
-        xdotool key Escape
-        until ! xdotool search --onlyvisible --name '^Quick Switcher$' >/dev/null 2>&1; do sleep 0.01; done
+        switcher+=("$("$map_wait" map 'Quick Switcher' --key super+shift+l)")
+        "$map_wait" unmap 'Quick Switcher' --key escape >/dev/null
     done
     echo "run $run: icon after ${icon} ms; popup on screen after a click: first ${first} ms, again ${second} ms; quick switcher on screen after the key press: ${switcher[0]} ms, again ${switcher[1]} ms; resident memory ${before} MB idle before the popup, ${after} MB after"
     kill "$pid"
