@@ -31,6 +31,9 @@ const INTERFACE_XML = `
       <arg type="s" direction="in" name="id"/><arg type="i" direction="in" name="workspace"/>
       <arg type="s" direction="out" name="window"/>
     </method>
+    <method name="MoveToWorkspaces">
+      <arg type="s" direction="in" name="moves"/><arg type="s" direction="out" name="windows"/>
+    </method>
     <method name="GrabAccelerator">
       <arg type="s" direction="in" name="accelerator"/><arg type="u" direction="out" name="action"/>
     </method>
@@ -54,6 +57,8 @@ const LANDING_TIMEOUT_MS = 1500;
 // A brand-new Wayland window is placed by Mutter when first shown; a move before that is undone.
 const SHOWN_TIMEOUT_MS = 3000;
 const CONNECTORS_TIMEOUT_MS = 5000;
+// The shell removes empty dynamic workspaces before its next redraw; headless, that may wait.
+const WORKSPACE_CHECK_TIMEOUT_MS = 1000;
 
 function makeCore(gi, shell) {
     const {Gio, GLib, Meta, Shell, St, Clutter} = gi;
@@ -548,6 +553,59 @@ function makeCore(gi, shell) {
                     window.change_workspace_by_index(index, false);
                 }
                 return this._windowAnswer(window);
+            });
+        }
+
+        // Makes the workspaces the moves need, then fills them in ascending order, all before
+        // the shell next removes empty dynamic workspaces (a later before the redraw, queued
+        // when a workspace or window changes); answers where each window is once that ran.
+        MoveToWorkspacesAsync([moves], invocation) {
+            this._serve(invocation, async () => {
+                const windows = this._windows();
+                const asked = JSON.parse(moves)
+                    .map(([id, index]) => [windows.find(w => String(w.get_id()) === id), index])
+                    .filter(([window, index]) => window && index >= 0)
+                    .sort((a, b) => a[1] - b[1]);
+                const manager = global.workspace_manager;
+                const highest = asked.reduce((most, [, index]) => Math.max(most, index), -1);
+                while (manager.n_workspaces <= highest)
+                    manager.append_new_workspace(false, global.get_current_time());
+                for (const [window, index] of asked) {
+                    if (window.is_on_all_workspaces())
+                        window.unstick();
+                    window.change_workspace_by_index(index, false);
+                }
+                await this._afterWorkspaceCheck();
+                const now = this._windows();
+                const answer = {};
+                for (const [window] of asked)
+                    answer[String(window.get_id())] = describeWindow(window, now.indexOf(window));
+                return new GLib.Variant('(s)', [JSON.stringify(answer)]);
+            });
+        }
+
+        _afterWorkspaceCheck() {
+            return new Promise(resolve => {
+                let timeout = 0;
+                const finish = () => {
+                    if (timeout) {
+                        GLib.source_remove(timeout);
+                        timeout = 0;
+                        resolve();
+                    }
+                    return GLib.SOURCE_REMOVE;
+                };
+                timeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, WORKSPACE_CHECK_TIMEOUT_MS,
+                    () => {
+                        timeout = 0;
+                        resolve();
+                        return GLib.SOURCE_REMOVE;
+                    });
+                const laters = global.compositor?.get_laters?.();
+                if (laters)
+                    laters.add(Meta.LaterType.BEFORE_REDRAW, finish);
+                else
+                    Meta.later_add(Meta.LaterType.BEFORE_REDRAW, finish);
             });
         }
 

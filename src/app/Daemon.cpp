@@ -6,6 +6,7 @@
 #include "engine/PermissionsManager.h"
 #include "platform/ScreenSource.h"
 #include "store/AppState.h"
+#include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 #include "store/PreferencesWatcher.h"
 #include "support/Log.h"
@@ -31,6 +32,7 @@ void Daemon::start() {
     engine_ = std::make_unique<LayoutEngine>(services_.platform, appState_.get(), *services_.clock);
     followLaunchSetting(*engine_, *services_.preferences);
     permissions_ = std::make_unique<PermissionsManager>(services_.platform);
+    announceSetupOnce();
     displays_ = std::make_unique<DisplayProfileManager>(DisplayProfileManager::Services{
         *services_.preferences,
         *services_.platform.screens,
@@ -66,6 +68,16 @@ void Daemon::start() {
         }
         Q_EMIT startupFinished();
     });
+}
+
+void Daemon::announceSetupOnce() {
+    const QString notice = permissions_->desktopAccess().setupNotice;
+    Preferences& preferences = *services_.preferences;
+    if (notice.isEmpty() || preferences.boolean(prefkeys::setupNoticeShown))
+        return;
+    logLine(QStringLiteral("Tavorin: ") + notice);
+    permissions_->showSetupNotice(notice);
+    preferences.setBoolean(prefkeys::setupNoticeShown, true);
 }
 
 void Daemon::saveForTermination() {

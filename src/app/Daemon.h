@@ -63,6 +63,8 @@ Q_SIGNALS:
     void startupFinished();
 
 private:
+    // The desktop set-up's notice is told once, in the log and the popup, ever.
+    void announceSetupOnce();
     Services services_;
     Hooks hooks_;
     std::unique_ptr<AppState> appState_;

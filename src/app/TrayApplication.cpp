@@ -77,10 +77,8 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
 
 // The links open in the desktop's browser and mail program; the update check reads the feed the
 // build names, if any.
-SettingsServices settingsServices(const DesktopSession& desktop) {
+SettingsServices settingsServices() {
     SettingsServices services;
-    services.desktopNote = QStringLiteral("%1 desktop. Layout hotkeys are %2.")
-                               .arg(desktop.desktopName(), desktop.hotkeyBinding());
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     services.makeUpdateChecker = [] {
         UpdateChecker::Options options;
@@ -152,7 +150,7 @@ int runTrayApplication() {
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),
-        settingsServices(session.desktop()),
+        settingsServices(),
     });
     // A layout the command line applies shows on its card as a press of the card's button does.
     session.service().setApplyRun([actions = models.actions()](Layout layout) {

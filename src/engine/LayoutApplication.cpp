@@ -194,6 +194,29 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         placementOrder.begin(), placementOrder.end(),
         [&](const AppGroup* a, const AppGroup* b) { return stackingKey(*a) > stackingKey(*b); });
 
+    // Every paired window's desktop first, in ascending order: where the desktop removes an
+    // empty desktop (GNOME's dynamic workspaces), each is filled before the next is asked for.
+    // The pairing is made again, and logged, as each application is placed.
+    desktopsDone_.clear();
+    desktopsNotKept_.clear();
+    if (std::any_of(included.begin(), included.end(),
+                    [](const WindowInfo& w) { return w.desktop && *w.desktop >= 0; })) {
+        std::vector<std::pair<WindowInfo, WindowId>> desktopPairs;
+        for (const AppGroup* app : placementOrder) {
+            const auto running = firstRunningApplication(app->bundleId);
+            const auto live = running ? platform_.windows->applicationWindows(running->pid)
+                                      : WindowRead<std::vector<WindowId>>{};
+            if (!running || !hasWindows(live))
+                continue;
+            const std::map<QUuid, WindowId> pairs =
+                matchWindows(app->windows, *live.value, MatchLog::Quiet);
+            for (const WindowInfo& saved : app->windows)
+                if (const auto pair = pairs.find(saved.id); pair != pairs.end())
+                    desktopPairs.emplace_back(saved, pair->second);
+        }
+        co_await moveToSavedDesktops(std::move(desktopPairs));
+    }
+
     std::vector<WindowInfo> retry;
     auto count = [&](const GroupPlacement& placed) {
         if (placed.placement == Placement::AlreadyCorrect) {
@@ -299,6 +322,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 QStringLiteral(" window(s) left to the tiling layout - only their desktop was "
                                "restored"));
 
+    desktopsDone_.clear();
+    desktopsNotKept_.clear();
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
     setApplyingLayoutName(std::nullopt);
@@ -339,6 +364,46 @@ void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) 
     platform_.windows->setWindowDesktop(window, *saved.desktop);
     logLine(tag + QStringLiteral("Moved ") + named + QStringLiteral(" to desktop ") +
             QString::number(*saved.desktop + 1));
+}
+
+QCoro::Task<>
+LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs) {
+    const std::optional<qint64> count = platform_.windows->desktopCount();
+    std::vector<std::pair<WindowInfo, WindowId>> moves;
+    for (auto& [saved, window] : pairs) {
+        // Every desktop, and desktops that no longer exist, are each window's own affair.
+        if (!saved.desktop || *saved.desktop < 0 || !count || *saved.desktop >= *count)
+            continue;
+        const WindowRead<qint64> current = platform_.windows->windowDesktop(window);
+        if (current.ok() && *current.value != *saved.desktop)
+            moves.emplace_back(std::move(saved), window);
+    }
+    if (moves.empty())
+        co_return;
+    std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) {
+        return *a.first.desktop < *b.first.desktop;
+    });
+    std::vector<std::pair<WindowId, qint64>> asked;
+    for (const auto& [saved, window] : moves) {
+        asked.emplace_back(window, *saved.desktop);
+        desktopsDone_.insert(window);
+        logLine(appTag(saved.appName) + QStringLiteral("Moved '") + titleOrUntitled(saved) +
+                QStringLiteral("' to desktop ") + QString::number(*saved.desktop + 1));
+    }
+    const std::vector<WindowSystem::DesktopLanding> landed =
+        co_await platform_.windows->setWindowDesktops(std::move(asked));
+    for (std::size_t i = 0; i < moves.size() && i < landed.size(); ++i) {
+        const WindowInfo& saved = moves[i].first;
+        if (!landed[i].desktop || *landed[i].desktop == *saved.desktop)
+            continue;
+        const QString reason =
+            u'\'' + titleOrUntitled(saved) + QStringLiteral("' of ") + saved.appName +
+            QStringLiteral(" is on desktop ") + QString::number(*landed[i].desktop + 1) +
+            QStringLiteral(", not on desktop ") + QString::number(*saved.desktop + 1) +
+            (landed[i].reason.isEmpty() ? QString() : QStringLiteral(": ") + landed[i].reason);
+        desktopsNotKept_[moves[i].second] = reason;
+        logLine(appTag(saved.appName) + QStringLiteral("Not kept on its desktop: ") + reason);
+    }
 }
 
 QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
@@ -382,7 +447,8 @@ QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
     const WindowId window = entry->window;
     const QString tag = appTag(saved.appName);
     // The desktop first, so the frame is set where the window will be seen.
-    moveToSavedDesktop(saved, window);
+    if (!desktopsDone_.count(window))
+        moveToSavedDesktop(saved, window);
     // A tiling layout decides the frame; asking for another one would only be refused.
     if (platform_.windows->windowTiled(window)) {
         entry->placement = Placement::LeftToTiling;
@@ -390,7 +456,9 @@ QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
     }
     const WindowRead<bool> minimizedRead = platform_.windows->windowMinimized(window);
     const bool currentlyMinimized = minimizedRead.ok() && *minimizedRead.value;
-    if (saved.isMinimized && currentlyMinimized) {
+    // One the desktop did not keep on its desktop is never taken as already correct.
+    const bool desktopKept = !desktopsNotKept_.count(window);
+    if (saved.isMinimized && currentlyMinimized && desktopKept) {
         logLine(tag + QStringLiteral("Already minimized - skipping"));
         entry->placement = Placement::AlreadyCorrect;
         co_return;
@@ -406,7 +474,8 @@ QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
     const bool positionCorrect =
         std::abs(dx) <= positionTolerance && std::abs(dy) <= positionTolerance;
     const bool sizeCorrect = std::abs(dw) <= positionTolerance && std::abs(dh) <= positionTolerance;
-    if (positionCorrect && sizeCorrect && !saved.isMinimized && !currentlyMinimized) {
+    if (positionCorrect && sizeCorrect && !saved.isMinimized && !currentlyMinimized &&
+        desktopKept) {
         logLine(tag + QStringLiteral("Already correct at (") + integer(current.x()) + u',' +
                 integer(current.y()) + u' ' + integer(current.width()) + u'x' +
                 integer(current.height()) + QStringLiteral(") - skipping"));
@@ -444,12 +513,14 @@ LayoutEngine::Placement LayoutEngine::finishWindow(GroupPlacement& entry) {
         platform_.windows->raiseWindow(entry.window);
     else
         platform_.windows->setWindowMinimized(entry.window, true);
-    if (landedOnTarget)
+    const auto notKept = desktopsNotKept_.find(entry.window);
+    if (landedOnTarget && notKept == desktopsNotKept_.end())
         return Placement::Placed;
     const QString described =
         u'\'' + titleOrUntitled(saved) + QStringLiteral("' of ") + saved.appName;
     entry.notPlacedReason =
-        !entry.writable ? described + QStringLiteral(" has a saved frame no window can have")
+        landedOnTarget    ? notKept->second
+        : !entry.writable ? described + QStringLiteral(" has a saved frame no window can have")
         : !entry.landed ? described + QStringLiteral(" could not be read back (the window is gone)")
                         : described + QStringLiteral(" is at ") + frameText(*entry.landed) +
                               QStringLiteral(", not at ") + frameText(target);

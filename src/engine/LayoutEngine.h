@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tavorin {
 
@@ -50,8 +51,10 @@ public:
     MonitorConfiguration currentMonitorConfiguration();
 
     // Matching (WindowMatching.cpp): saved window id -> live window.
+    enum class MatchLog { Logged, Quiet };
     std::map<QUuid, WindowId> matchWindows(const std::vector<WindowInfo>& saved,
-                                           const std::vector<WindowId>& live);
+                                           const std::vector<WindowId>& live,
+                                           MatchLog log = MatchLog::Logged);
 
     // Application (LayoutApplication.cpp). Runs go one after another in the order asked for;
     // a layout already queued or running is not queued again (the call waits for that run).
@@ -92,6 +95,9 @@ private:
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
     // Puts the window on its saved desktop (a desktop that no longer exists is logged).
     void moveToSavedDesktop(const WindowInfo& saved, WindowId window);
+    // Puts the paired windows on their saved desktops before any is placed, in ascending order
+    // of desktop, and notes those the desktop did not keep there.
+    QCoro::Task<> moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs);
     // One saved window of a group being placed, and what became of it.
     struct GroupPlacement {
         WindowInfo saved;
@@ -132,6 +138,10 @@ private:
     double waitScale_ = 1.0;
     double fixedWaitSeconds_ = 0;
     std::function<bool()> launchAllowed_;
+    // Of the run going on: the windows already put on their desktops, and why those the
+    // desktop did not keep there are elsewhere.
+    std::set<WindowId> desktopsDone_;
+    std::map<WindowId, QString> desktopsNotKept_;
 };
 
 } // namespace tavorin

@@ -1,5 +1,6 @@
 #include "engine/PermissionsManager.h"
 
+#include "platform/DesktopAccessSource.h"
 #include "platform/TrustProbe.h"
 #include "support/Log.h"
 
@@ -23,8 +24,8 @@ const QString helpPagePath = QStringLiteral("tavorin/help/session-requirements.h
 
 PermissionsManager::PermissionsManager(Platform platform, QUrl helpPage, UrlOpener opener,
                                        QObject* parent)
-    : QObject(parent), probe_(platform.trust), helpPage_(std::move(helpPage)),
-      opener_(std::move(opener)) {
+    : QObject(parent), probe_(platform.trust), accessSource_(platform.access),
+      helpPage_(std::move(helpPage)), opener_(std::move(opener)) {
     checkPermission();
     if (probe_) {
         // The connection ends with this object, so a late activation finds nothing to call.
@@ -87,9 +88,25 @@ void PermissionsManager::stopPolling() {
     pollTimer_.reset();
 }
 
+DesktopAccess PermissionsManager::desktopAccess() const {
+    if (accessSource_)
+        return accessSource_->access(isGranted());
+    DesktopAccess access;
+    access.desktop = tr("This desktop");
+    access.windowsReachable = access.hotkeysBindable = isGranted();
+    return access;
+}
+
 void PermissionsManager::openSystemSettings() {
-    if (helpPage_.isValid() && opener_)
-        opener_(helpPage_);
+    const DesktopAccess access = desktopAccess();
+    if (access.action == DesktopAction::EnableGnomeExtension) {
+        accessSource_->takeAccessAction();
+    } else if (helpPage_.isValid() && opener_) {
+        QUrl page = helpPage_;
+        if (!access.helpSection.isEmpty())
+            page.setFragment(access.helpSection);
+        opener_(page);
+    }
     if (!pollTimer_ && status_ != PermissionStatus::granted)
         startPolling();
 }

@@ -3,6 +3,7 @@
 // second until it is seen to be granted. It never prompts.
 #pragma once
 
+#include "platform/DesktopAccess.h"
 #include "platform/Platform.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 
 namespace tavorin {
 
+class DesktopAccessSource;
 class TrustProbe;
 
 enum class PermissionStatus { granted, denied, unknown };
@@ -40,8 +42,16 @@ public:
     void checkPermission();
     void startPolling();
     void stopPolling();
-    // Shows what Tavorin needs from the session, and keeps polling while it is not granted.
+    // Does what the desktop report's action says (without one, shows the help page at this
+    // desktop's section), and keeps polling while windows cannot be reached.
     void openSystemSettings();
+
+    // What Tavorin can do on the desktop in use, by the latest trust answer; changes with
+    // accessibilityStatusChanged.
+    DesktopAccess desktopAccess() const;
+    // The set-up's notice while it is to be shown (this run only: it is told once).
+    QString setupNotice() const { return setupNotice_; }
+    void showSetupNotice(QString notice) { setupNotice_ = std::move(notice); }
 
     // The bundled page on what Tavorin needs from the session, or an invalid location when it
     // is not installed.
@@ -55,8 +65,10 @@ private:
     void applyTrust(bool trusted);
 
     TrustProbe* probe_;
+    DesktopAccessSource* accessSource_;
     QUrl helpPage_;
     UrlOpener opener_;
+    QString setupNotice_;
     PermissionStatus status_ = PermissionStatus::unknown;
     PermissionStatus previousStatus_ = PermissionStatus::unknown;
     std::unique_ptr<QTimer> pollTimer_;

@@ -42,7 +42,12 @@ QString appPrefix(const WindowInfo& window) {
 } // namespace
 
 std::map<QUuid, WindowId> LayoutEngine::matchWindows(const std::vector<WindowInfo>& saved,
-                                                     const std::vector<WindowId>& live) {
+                                                     const std::vector<WindowId>& live,
+                                                     MatchLog log) {
+    const auto say = [log](const QString& line) {
+        if (log == MatchLog::Logged)
+            tavorin::logLine(line);
+    };
     std::vector<LiveWindow> candidates;
     candidates.reserve(live.size());
     for (std::size_t i = 0; i < live.size(); ++i) {
@@ -66,9 +71,8 @@ std::map<QUuid, WindowId> LayoutEngine::matchWindows(const std::vector<WindowInf
             if (claimed.count(candidate.index) || candidate.title != window.windowTitle)
                 continue;
             claim(window, candidate);
-            logLine(appPrefix(window) + QStringLiteral("Matched '") + *window.windowTitle +
-                    QStringLiteral("' by exact title at index ") +
-                    QString::number(candidate.index));
+            say(appPrefix(window) + QStringLiteral("Matched '") + *window.windowTitle +
+                QStringLiteral("' by exact title at index ") + QString::number(candidate.index));
             break;
         }
     }
@@ -97,10 +101,10 @@ std::map<QUuid, WindowId> LayoutEngine::matchWindows(const std::vector<WindowInf
         if (!best || !(bestDistance < threshold))
             continue;
         claim(*window, *best);
-        logLine(appPrefix(*window) + QStringLiteral("Matched '") + titleOrUntitled(*window) +
-                QStringLiteral("' by proximity (distance: ") +
-                QString::number(static_cast<qint64>(bestDistance)) + QStringLiteral(") at index ") +
-                QString::number(best->index));
+        say(appPrefix(*window) + QStringLiteral("Matched '") + titleOrUntitled(*window) +
+            QStringLiteral("' by proximity (distance: ") +
+            QString::number(static_cast<qint64>(bestDistance)) + QStringLiteral(") at index ") +
+            QString::number(best->index));
     }
 
     for (const WindowInfo& window : saved) {
@@ -109,12 +113,12 @@ std::map<QUuid, WindowId> LayoutEngine::matchWindows(const std::vector<WindowInf
         const qint64 index = window.windowIndex;
         if (index >= 0 && index < static_cast<qint64>(candidates.size()) && !claimed.count(index)) {
             claim(window, candidates[static_cast<std::size_t>(index)]);
-            logLine(appPrefix(window) + QStringLiteral("Matched '") + titleOrUntitled(window) +
-                    QStringLiteral("' by index fallback at ") + QString::number(index));
+            say(appPrefix(window) + QStringLiteral("Matched '") + titleOrUntitled(window) +
+                QStringLiteral("' by index fallback at ") + QString::number(index));
         } else {
-            logLine(appPrefix(window) + QStringLiteral("No match found for '") +
-                    titleOrUntitled(window) + QStringLiteral("' (index ") + QString::number(index) +
-                    QStringLiteral(") - window may not exist"));
+            say(appPrefix(window) + QStringLiteral("No match found for '") +
+                titleOrUntitled(window) + QStringLiteral("' (index ") + QString::number(index) +
+                QStringLiteral(") - window may not exist"));
         }
     }
     return pairs;

@@ -4,6 +4,7 @@
 // services it hands out, whichever desktop answers them.
 #pragma once
 
+#include "platform/DesktopAccessSource.h"
 #include "platform/Platform.h"
 
 #include <QCoroTask>
@@ -20,7 +21,7 @@ class ScreenSource;
 class TrustProbe;
 class WindowSystem;
 
-class DesktopSession : public QObject {
+class DesktopSession : public QObject, public DesktopAccessSource {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -33,25 +34,44 @@ public:
     virtual TrustProbe& trust() = 0;
     virtual HotkeyService& hotkeys() = 0;
     virtual DisplayEvents& displayEvents() = 0;
-    // Where layout hotkeys are bound on this desktop, as the settings page tells the user,
-    // e.g. "grabbed from the X server".
-    virtual QString hotkeyBinding() const = 0;
     // Whether the desktop can be reached now (false while a lost connection is retried).
     virtual bool available() const { return true; }
 
+    DesktopAccess access(bool windowsReachable) const final {
+        DesktopAccess report = accessHere(windowsReachable);
+        report.setup = setup_;
+        report.setupNotice = setupNotice_;
+        return report;
+    }
+    // What start-up found and did to set this desktop up, and what the user is to be told once.
+    void setSetup(QString setup, QString notice) {
+        setup_ = std::move(setup);
+        setupNotice_ = std::move(notice);
+    }
+
     // The services for the managers, with the given launcher.
     Platform platform(AppLauncher* launcher = nullptr) {
-        return Platform{&windows(), launcher, &screens(), &trust(), &hotkeys()};
+        return Platform{&windows(), launcher, &screens(), &trust(), &hotkeys(), this};
     }
 
 Q_SIGNALS:
     // The desktop came back after a lost connection: registrations are to be made again.
     void reconnected();
+
+protected:
+    // The report without the set-up.
+    virtual DesktopAccess accessHere(bool windowsReachable) const = 0;
+
+private:
+    QString setup_;
+    QString setupNotice_;
 };
 
 struct OpenedDesktop {
     std::unique_ptr<DesktopSession> session;
-    QString error; // why there is none
+    QString error;         // why there is none
+    QString setup{};       // what start-up found and did to set the desktop up, when it had to
+    QString setupNotice{}; // what the user is to be told once about that set-up
 };
 
 } // namespace tavorin

@@ -5,6 +5,8 @@
 #include "platform/x11/X11HotkeyService.h"
 #include "support/Log.h"
 
+#include <QCoreApplication>
+
 namespace tavorin {
 
 I3Session::I3Session(std::unique_ptr<DesktopSession> ipcSession, std::unique_ptr<X11Connection> x11)
@@ -17,6 +19,19 @@ I3Session::I3Session(std::unique_ptr<DesktopSession> ipcSession, std::unique_ptr
 // The grabs go before the connection they were made on.
 I3Session::~I3Session() {
     hotkeys_.reset();
+}
+
+// Windows through i3's socket, hotkeys grabbed from the X server i3 runs on.
+DesktopAccess I3Session::accessHere(bool windowsReachable) const {
+    DesktopAccess access = ipc_->access(windowsReachable);
+    access.hotkeysBindable = x11_ != nullptr;
+    access.hotkeysReason =
+        x11_ ? QCoreApplication::translate("I3Session", "grabbed from the X server")
+             : QCoreApplication::translate("I3Session", "no X display to grab them on");
+    if (windowsReachable && !x11_)
+        access.help = QCoreApplication::translate(
+            "I3Session", "Layout hotkeys need the X display i3 runs on (DISPLAY).");
+    return access;
 }
 
 HotkeyService& I3Session::hotkeys() {

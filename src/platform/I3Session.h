@@ -19,15 +19,15 @@ public:
     ~I3Session() override;
 
     QString desktopName() const override { return ipc_->desktopName(); }
-    QString hotkeyBinding() const override {
-        return QStringLiteral("grabbed from the X server while Tavorin runs");
-    }
     WindowSystem& windows() override { return ipc_->windows(); }
     ScreenSource& screens() override { return ipc_->screens(); }
     TrustProbe& trust() override { return ipc_->trust(); }
     HotkeyService& hotkeys() override;
     DisplayEvents& displayEvents() override { return ipc_->displayEvents(); }
     bool available() const override { return ipc_->available(); }
+
+protected:
+    DesktopAccess accessHere(bool windowsReachable) const override;
 
 private:
     std::unique_ptr<DesktopSession> ipc_;

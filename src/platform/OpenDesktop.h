@@ -23,4 +23,9 @@ DesktopChoice chooseDesktop(const QProcessEnvironment& environment);
 // answer where the desktop needs one.
 QCoro::Task<OpenedDesktop> openDesktopSession();
 
+// The report on a desktop that did not open (`opened` has no session), named as its users know
+// it; `environment` is the one `choice` was read from.
+DesktopAccess unopenedDesktopAccess(const DesktopChoice& choice, const OpenedDesktop& opened,
+                                    const QProcessEnvironment& environment);
+
 } // namespace tavorin

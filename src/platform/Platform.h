@@ -5,6 +5,7 @@
 namespace tavorin {
 
 class AppLauncher;
+class DesktopAccessSource;
 class HotkeyService;
 class ScreenSource;
 class TrustProbe;
@@ -16,6 +17,7 @@ struct Platform {
     ScreenSource* screens = nullptr;
     TrustProbe* trust = nullptr;
     HotkeyService* hotkeys = nullptr;
+    DesktopAccessSource* access = nullptr;
 };
 
 } // namespace tavorin

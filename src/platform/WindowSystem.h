@@ -117,6 +117,19 @@ public:
     // Puts the window on that desktop without showing the desktop (the user's current desktop
     // stays as it is).
     virtual void setWindowDesktop(WindowId, qint64) {}
+    // Where a window asked onto a desktop ended, where the desktop says so at once.
+    struct DesktopLanding {
+        std::optional<qint64> desktop; // nothing: not known yet
+        QString reason;                // why it is not on the desktop asked for
+    };
+    // Puts each window on its desktop, in the order given (ascending: a desktop that is
+    // removed while empty is filled before the next one is), and answers for each in turn.
+    virtual QCoro::Task<std::vector<DesktopLanding>>
+    setWindowDesktops(std::vector<std::pair<WindowId, qint64>> moves) {
+        for (const auto& [window, desktop] : moves)
+            setWindowDesktop(window, desktop);
+        co_return std::vector<DesktopLanding>(moves.size());
+    }
 
     // Whether the desktop arranges this window itself (a tiling layout): its frame cannot be
     // set, only its desktop.

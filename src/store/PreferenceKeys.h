@@ -22,5 +22,7 @@ inline constexpr QLatin1String schedulesEnabled("com.brontel.tavorin.schedulesEn
 // Boolean settings of the settings page. Absent: false and true.
 inline constexpr QLatin1String launchAtLogin("launchAtLogin");
 inline constexpr QLatin1String launchAppsOnRestore("launchAppsOnRestore");
+// Boolean: the desktop set-up's notice (log out and in once, on GNOME) was told. Absent: false.
+inline constexpr QLatin1String setupNoticeShown("setupNoticeShown");
 
 } // namespace tavorin::prefkeys

@@ -8,8 +8,15 @@ MenuState::MenuState(PermissionsManager& permissions, MenuTransfers transfers, M
                      QObject* parent)
     : QObject(parent), permissions_(permissions), transfers_(std::move(transfers)),
       dialogs_(std::move(dialogs)) {
-    connect(&permissions_, &PermissionsManager::accessibilityStatusChanged, this,
-            &MenuState::accessibilityChanged);
+    access_ = permissions_.desktopAccess();
+    connect(&permissions_, &PermissionsManager::accessibilityStatusChanged, this, [this] {
+        access_ = permissions_.desktopAccess();
+        Q_EMIT accessibilityChanged();
+    });
+}
+
+QString MenuState::setupNotice() const {
+    return permissions_.setupNotice();
 }
 
 bool MenuState::accessibilityGranted() const {

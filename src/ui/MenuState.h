@@ -3,6 +3,8 @@
 // dialogs with their alerts, the settings link and quitting.
 #pragma once
 
+#include "platform/DesktopAccess.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -38,6 +40,21 @@ class MenuState : public QObject {
     QML_UNCREATABLE("The menu's state comes from the running Tavorin.")
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityChanged)
     Q_PROPERTY(bool schedulesEnabled READ schedulesEnabled NOTIFY schedulesEnabledChanged)
+    // The desktop in use: its name, what Tavorin can do there, the header's word (0 ready,
+    // 1 limited, 2 not available) and the help that fits, with its button's label (empty:
+    // none).
+    Q_PROPERTY(QString desktopName READ desktopName NOTIFY accessibilityChanged)
+    Q_PROPERTY(bool windowsReachable READ windowsReachable NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString windowsReason READ windowsReason NOTIFY accessibilityChanged)
+    Q_PROPERTY(bool hotkeysBindable READ hotkeysBindable NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString hotkeysReason READ hotkeysReason NOTIFY accessibilityChanged)
+    Q_PROPERTY(int readiness READ readiness NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString readinessWord READ readinessWord NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString accessHelp READ accessHelp NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString accessActionLabel READ accessActionLabel NOTIFY accessibilityChanged)
+    Q_PROPERTY(QString setupState READ setupState NOTIFY accessibilityChanged)
+    // Shown in the popup during the run that tells it (it is told once).
+    Q_PROPERTY(QString setupNotice READ setupNotice CONSTANT)
 
 public:
     static inline const QString exportFileName = QStringLiteral("Tavorin-Layouts.json");
@@ -46,6 +63,17 @@ public:
               QObject* parent = nullptr);
 
     bool accessibilityGranted() const;
+    QString desktopName() const { return access_.desktop; }
+    bool windowsReachable() const { return access_.windowsReachable; }
+    QString windowsReason() const { return access_.windowsReason; }
+    bool hotkeysBindable() const { return access_.hotkeysBindable; }
+    QString hotkeysReason() const { return access_.hotkeysReason; }
+    int readiness() const { return static_cast<int>(readinessOf(access_)); }
+    QString readinessWord() const { return tavorin::readinessWord(readinessOf(access_)); }
+    QString accessHelp() const { return access_.help; }
+    QString accessActionLabel() const { return access_.actionLabel; }
+    QString setupState() const { return access_.setup; }
+    QString setupNotice() const;
     bool schedulesEnabled() const { return schedulesEnabled_; }
     void setSchedulesEnabled(bool enabled);
 
@@ -63,6 +91,7 @@ private:
     void showOutcome(const FileTransfer& outcome);
 
     PermissionsManager& permissions_;
+    DesktopAccess access_; // read again when the permission state changes
     MenuTransfers transfers_;
     MenuDialogs dialogs_;
     bool schedulesEnabled_ = false;

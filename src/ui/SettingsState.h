@@ -28,8 +28,6 @@ struct SettingsServices {
     std::function<QDate()> today;
     // The program the autostart entry starts. Empty: the running binary.
     QString program;
-    // Which desktop Tavorin works with and where it binds the layout hotkeys; empty: not said.
-    QString desktopNote;
 };
 
 class SettingsState : public QObject {
@@ -41,7 +39,6 @@ class SettingsState : public QObject {
     Q_PROPERTY(bool launchAppsOnRestore READ launchAppsOnRestore WRITE setLaunchAppsOnRestore NOTIFY
                    launchAppsOnRestoreChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    Q_PROPERTY(QString desktopNote READ desktopNote CONSTANT)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(tavorin::UpdateChecker* updates READ updates NOTIFY updatesChanged)
 
@@ -65,7 +62,6 @@ public:
     void setLaunchAppsOnRestore(bool enabled);
     QString versionText() const;
     QString notice() const { return notice_; }
-    QString desktopNote() const { return services_.desktopNote; }
     UpdateChecker* updates() const { return updates_.get(); }
 
     // The page was opened: the switch shows whether the entry is there now, and the update

@@ -10,6 +10,7 @@
 #include "app/DocumentFile.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
+#include "engine/PermissionsManager.h"
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "platform/sim/SimDesktop.h"
@@ -139,6 +140,33 @@ private Q_SLOTS:
         QCOMPARE(r.storedLayouts()[0].name, QStringLiteral("Renamed"));
         QCOMPARE(r.storedProfiles().size(), 1u);
         QVERIFY(schedulesSaved);
+    }
+
+    // GNOME's "log out and in once" is told at the first start that needs it, in the log and
+    // the popup, and never again.
+    void theSetUpNoticeIsToldOnce() {
+        const QString notice = QStringLiteral("Log out and in once to complete the set-up.");
+        Resident r;
+        r.desktop.setAccessReport([&](bool reachable) {
+            DesktopAccess access;
+            access.windowsReachable = reachable;
+            access.setupNotice = notice;
+            return access;
+        });
+        {
+            LogCapture log;
+            r.daemon->start();
+            QCOMPARE(r.daemon->permissions().setupNotice(), notice);
+            QCOMPARE(log.count(QStringLiteral("Tavorin: ") + notice), 1);
+        }
+        r.daemon.reset();
+        LogCapture log;
+        Daemon again(Daemon::Services{
+            Platform{&r.desktop, &r.desktop, &r.desktop, &r.desktop, nullptr, &r.desktop},
+            &r.events, &r.notifier, r.preferences.get(), &r.clock});
+        again.start();
+        QVERIFY(again.permissions().setupNotice().isEmpty());
+        QVERIFY(!log.contains(notice));
     }
 
     void serviceAnswersTheCommandLine() {

@@ -160,6 +160,20 @@ private Q_SLOTS:
                  qPrintable(notBack() + u'\n' + apply.err));
     }
 
+    void doctorSaysWhatTavorinCanDoHere() {
+        const Run doctor = runTavorin({"doctor"}, environment());
+        QVERIFY2(doctor.exitCode == 0, qPrintable(doctor.err + doctor.out));
+        QCOMPARE(doctor.out,
+                 QStringLiteral("Desktop: GNOME\n"
+                                "State: Ready\n"
+                                "Windows reachable: yes (through Tavorin's GNOME Shell extension)\n"
+                                "Hotkeys bindable: yes (GNOME Shell accelerators held by "
+                                "Tavorin's extension)\n"
+                                "Set-up: Tavorin's GNOME Shell extension is enabled\n"
+                                "Help: Nothing to set up: Tavorin works through its GNOME Shell "
+                                "extension.\n"));
+    }
+
     void hotkeyAppliesThroughTheExtension() {
         QVERIFY(runTavorin({"capture", "Desk"}, environment()).exitCode == 0);
         QCOMPARE(runTavorin({"hotkey", "Desk", "super+shift+1"}, environment()).exitCode, 0);

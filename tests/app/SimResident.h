@@ -46,8 +46,8 @@ struct SimResident {
             {Screen{1u, QStringLiteral("Built-in Display"), QRectF(0, 0, 1512, 982), true}});
         desktop.setTrusted(trusted);
         daemon = std::make_unique<Daemon>(
-            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop}, &events, &notifier,
-                             preferences.get(), &clock});
+            Daemon::Services{Platform{&desktop, &desktop, &desktop, &desktop, nullptr, &desktop},
+                             &events, &notifier, preferences.get(), &clock});
     }
 
     ~SimResident() {

@@ -28,8 +28,9 @@ struct Monitor {
 
     explicit Monitor(bool trusted, QUrl page = helpPage) {
         sim.setTrusted(trusted);
-        manager = std::make_unique<PermissionsManager>(Platform{&sim, &sim, &sim, &sim}, page,
-                                                       [this](const QUrl& url) { opened << url; });
+        manager =
+            std::make_unique<PermissionsManager>(Platform{&sim, &sim, &sim, &sim, nullptr, &sim},
+                                                 page, [this](const QUrl& url) { opened << url; });
     }
 };
 
@@ -116,6 +117,40 @@ private Q_SLOTS:
         QCOMPARE(m.opened.size(), opened);
         QCOMPARE(m.manager->isPolling(), polling);
         QVERIFY(!log.contains(starting)); // a running timer is never doubled
+    }
+
+    // The help button does what the desktop in use needs: the help page at that desktop's
+    // section, or on GNOME asking the shell to run the extension again.
+    void theHelpMatchesTheDesktop_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("enablesExtension");
+        QTest::addColumn<QList<QUrl>>("opened");
+        QUrl sway = helpPage;
+        sway.setFragment(QStringLiteral("sway"));
+        QUrl x11 = helpPage;
+        x11.setFragment(QStringLiteral("x11"));
+        QTest::newRow("Sway") << "sway" << false << QList<QUrl>{sway};
+        QTest::newRow("X11") << "x11" << false << QList<QUrl>{x11};
+        QTest::newRow("GNOME without its extension") << "gnome" << true << QList<QUrl>{};
+    }
+    void theHelpMatchesTheDesktop() {
+        QFETCH(QString, section);
+        QFETCH(bool, enablesExtension);
+        QFETCH(QList<QUrl>, opened);
+        Monitor m(false);
+        m.sim.setAccessReport([&](bool reachable) {
+            DesktopAccess access;
+            access.windowsReachable = reachable;
+            access.helpSection = section;
+            access.action =
+                enablesExtension ? DesktopAction::EnableGnomeExtension : DesktopAction::OpenHelp;
+            return access;
+        });
+        QTRY_COMPARE(m.manager->accessibilityStatus(), PermissionStatus::denied);
+        m.manager->openSystemSettings();
+        QCOMPARE(m.opened, opened);
+        QCOMPARE(m.sim.accessActionsTaken(), enablesExtension ? 1 : 0);
+        QVERIFY(m.manager->isPolling()); // until the desktop answers
     }
 
     void stopPollingWithoutTimerLogsNothing() {

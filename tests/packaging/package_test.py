@@ -168,7 +168,7 @@ def test_runs_without_display():
         assert result.returncode == 0, "%s: %s" % (arguments, result.stderr)
     assert sorted(command_names()) == sorted(
         ["layouts", "export", "import", "apply", "hotkey", "schedules", "capture", "windows",
-         "displays", "profiles", "config", "daemon", "quit"]), command_names()
+         "displays", "doctor", "profiles", "config", "daemon", "quit"]), command_names()
 
 
 def test_desktop_entry():

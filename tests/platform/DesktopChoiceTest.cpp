@@ -1,5 +1,5 @@
 // Which desktop a session's environment names: the forced one, Sway, KWin, i3, GNOME or X11, and a
-// clear refusal where none can be worked with.
+// clear refusal where none can be worked with; and what `tavorin doctor` says where none opened.
 #include "platform/OpenDesktop.h"
 
 #include <QTest>
@@ -55,6 +55,72 @@ private Q_SLOTS:
         const DesktopChoice choice = chooseDesktop(environment);
         QCOMPARE(choice.kind, kind);
         QVERIFY2(choice.reason.contains(reason), qPrintable(choice.reason));
+    }
+
+    void aDesktopThatDidNotOpenIsReportedAsItsUsersKnowIt_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("report");
+        QTest::addColumn<QString>("actionLabel");
+        const QString error = QStringLiteral("it does not answer");
+        QTest::newRow("a Wayland compositor without a way in")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=Hyprland"} << QString()
+            << QString()
+            << QStringList{"Desktop: Wayland", "State: Not available",
+                           "Windows reachable: no (this Wayland compositor offers no way to read "
+                           "and "
+                           "move other applications' windows (Sway, KWin and GNOME do))",
+                           "Hotkeys bindable: no (no desktop to bind them with)",
+                           "Help: Tavorin cannot reach windows on this desktop."}
+            << "Show What Tavorin Needs";
+        QTest::newRow("GNOME, its extension added for the next login")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=GNOME"}
+            << "added for the next login"
+            << "Log out and in once."
+            << QStringList{"Desktop: GNOME",
+                           "State: Not available",
+                           "Windows reachable: no (it does not answer)",
+                           "Hotkeys bindable: no (no desktop to bind them with)",
+                           "Set-up: added for the next login",
+                           "Help: Log out and in once."}
+            << QString();
+        QTest::newRow("GNOME, its extension disabled")
+            << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=GNOME"}
+            << "disabled, and GNOME Shell did not enable it" << QString()
+            << QStringList{"Desktop: GNOME",
+                           "State: Not available",
+                           "Windows reachable: no (it does not answer)",
+                           "Hotkeys bindable: no (no desktop to bind them with)",
+                           "Set-up: disabled, and GNOME Shell did not enable it",
+                           "Help: GNOME Shell does not run Tavorin's extension now."}
+            << "Enable the Tavorin extension";
+        QTest::newRow("KWin") << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_CURRENT_DESKTOP=KDE"}
+                              << QString() << QString()
+                              << QStringList{"Desktop: KDE Plasma (KWin)", "State: Not available",
+                                             "Windows reachable: no (it does not answer)",
+                                             "Hotkeys bindable: no (no desktop to bind them with)",
+                                             "Help: Tavorin cannot reach windows on this desktop."}
+                              << "Show What Tavorin Needs";
+    }
+    void aDesktopThatDidNotOpenIsReportedAsItsUsersKnowIt() {
+        QFETCH(QStringList, variables);
+        QFETCH(QString, setup);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, report);
+        QFETCH(QString, actionLabel);
+        QProcessEnvironment environment;
+        for (const QString& variable : variables)
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        const DesktopChoice choice = chooseDesktop(environment);
+        OpenedDesktop opened;
+        if (choice.kind)
+            opened.error = QStringLiteral("it does not answer");
+        opened.setup = setup;
+        opened.setupNotice = notice;
+        const DesktopAccess access = unopenedDesktopAccess(choice, opened, environment);
+        QCOMPARE(accessReport(access), report);
+        QCOMPARE(access.actionLabel, actionLabel);
     }
 };
 

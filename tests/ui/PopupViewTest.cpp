@@ -53,7 +53,20 @@ private Q_SLOTS:
             names << item->text(QAccessible::Name);
         QVERIFY2(names == (QStringList{"Coding", "Meetings", "Reading"}),
                  qPrintable(describeTree(popup.window)));
+        // The header's state is not a card's "Active".
+        QVERIFY(findAccessible(popup.window, QAccessible::StaticText, QStringLiteral("Ready")));
+        QVERIFY(!findAccessible(popup.window, QAccessible::StaticText, QStringLiteral("Active")));
         compareGrab(popup.window, QStringLiteral("popup-layouts"));
+    }
+
+    void theSetUpNoticeShowsInTheRunThatTellsIt() {
+        const QString notice = QStringLiteral("Log out and in once to complete Tavorin's set-up.");
+        UiFixture ui(threeLayouts(), true, notice);
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY2(findAccessible(popup.window, QAccessible::StaticText, notice),
+                 qPrintable(describeTree(popup.window)));
+        compareGrab(popup.window, QStringLiteral("popup-setup-notice"));
     }
 
     void layoutsInADarkTheme() {
@@ -69,10 +82,10 @@ private Q_SLOTS:
         UiFixture ui(threeLayouts(), false);
         QTRY_COMPARE(ui.daemon->permissions().accessibilityStatus(), PermissionStatus::denied);
         ShownPopup popup(ui);
-        QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
-                               QStringLiteral("Setup Required")));
+        QVERIFY(
+            findAccessible(popup.window, QAccessible::StaticText, QStringLiteral("Not available")));
         QVERIFY(findAccessible(popup.window, QAccessible::Button,
-                               QStringLiteral("Accessibility Required")));
+                               QStringLiteral("X11 (Openbox): Not available")));
         compareGrab(popup.window, QStringLiteral("popup-setup-required"));
     }
 

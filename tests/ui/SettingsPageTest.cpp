@@ -116,16 +116,21 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.daemon->permissions().isGranted());
         ShownPopup popup(ui);
         QVERIFY(openSettings(popup));
-        for (const char* title : {"General", "Behavior", "Permissions", "About"})
+        for (const char* title : {"General", "Behavior", "Desktop", "About"})
             QVERIFY2(findAccessible(popup.window, QAccessible::Heading, QString::fromLatin1(title)),
                      qPrintable(describeTree(popup.window)));
         QVERIFY(!isOn(popup.window, launchAtLogin));
         QVERIFY(isOn(popup.window, launchApps)); // on when never set
-        QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
-                               QStringLiteral("Accessibility: Granted")));
-        // Offered whether or not the permission is there.
-        QVERIFY(findAccessible(popup.window, QAccessible::Button,
-                               QStringLiteral("Open Accessibility Settings")));
+        // The desktop in use, what Tavorin can do there, and no help button where none is
+        // needed.
+        for (const char* line :
+             {"X11 (Openbox): Ready", "Windows: reachable (through the window manager)",
+              "Hotkeys: bindable (grabbed from the X server)",
+              "Nothing to set up: Tavorin works with this window manager."})
+            QVERIFY2(findAccessible(popup.window, QAccessible::StaticText, QString::fromUtf8(line)),
+                     qPrintable(describeTree(popup.window)));
+        QVERIFY(!findAccessible(popup.window, QAccessible::Button,
+                                QStringLiteral("Show What Tavorin Needs")));
         const QString version = ui.models->settings()->versionText();
         QVERIFY(version.startsWith(QStringLiteral(TAVORIN_VERSION " (")));
         QVERIFY(findAccessible(popup.window, QAccessible::StaticText,
@@ -213,16 +218,19 @@ private Q_SLOTS:
         QTRY_VERIFY(launchAppsOnRestore(*ui.preferences));
     }
 
-    void withoutThePermissionTheRowSaysWhatIsNeeded() {
+    void withoutAWindowManagerTheRowSaysWhatIsNeeded() {
         UiFixture ui({}, false);
         QTRY_COMPARE(ui.daemon->permissions().accessibilityStatus(), PermissionStatus::denied);
         ShownPopup popup(ui);
         QVERIFY(openSettings(popup));
-        QVERIFY2(findAccessible(popup.window, QAccessible::StaticText,
-                                QStringLiteral("Accessibility: Required for window management")),
-                 qPrintable(describeTree(popup.window)));
+        for (const char* line :
+             {"X11 (Openbox): Not available",
+              "Windows: not reachable (no window manager that follows the EWMH standard answers)",
+              "Tavorin needs a window manager that follows the EWMH standard."})
+            QVERIFY2(findAccessible(popup.window, QAccessible::StaticText, QString::fromUtf8(line)),
+                     qPrintable(describeTree(popup.window)));
         QVERIFY(findAccessible(popup.window, QAccessible::Button,
-                               QStringLiteral("Open Accessibility Settings")));
+                               QStringLiteral("Show What Tavorin Needs")));
     }
 
     void theLinksOpenTheWebPageAndAMail() {

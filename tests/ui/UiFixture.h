@@ -1,11 +1,13 @@
 // The interface over a resident Tavorin on a simulated desktop: seeded layouts, a laptop
-// panel, a trusted session, and dialogs that answer what the test says and record alerts.
+// panel, a trusted session reported as X11 with Openbox, and dialogs that answer what the test
+// says and record alerts.
 #pragma once
 
 #include "app/SimResident.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
 #include "model/Layout.h"
+#include "platform/x11/X11Session.h"
 #include "store/AppState.h"
 #include "support/Clock.h"
 #include "triggers/ScheduleManager.h"
@@ -45,10 +47,16 @@ struct UiFixture : SimResident {
     QList<Alert> alerts;
     QList<QUrl> openedUrls;            // what the settings page's links opened
     UpdateChecker::Options updateFeed; // the settings page's update check; no feed by default
-    QString desktopNote;               // the settings page's line on the desktop; none by default
 
-    explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true)
+    // `setupNotice`: what the desktop's set-up has to tell the user once.
+    explicit UiFixture(const std::vector<Layout>& seeded = {}, bool trusted = true,
+                       const QString& setupNotice = {})
         : SimResident(seeded, trusted) {
+        desktop.setAccessReport([setupNotice](bool reachable) {
+            DesktopAccess access = x11DesktopAccess(QStringLiteral("Openbox"), reachable, true);
+            access.setupNotice = setupNotice;
+            return access;
+        });
         daemon->start();
         daemon->engine().setWaitScale(0.01);
         MenuDialogs dialogs;
@@ -100,8 +108,7 @@ struct UiFixture : SimResident {
         return {[this](const QUrl& url) { openedUrls.append(url); },
                 [this] { return std::make_unique<UpdateChecker>(updateFeed); },
                 [this] { return clock.now().date(); },
-                {},
-                desktopNote};
+                {}};
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/commands/ConfigCommand.h"
 #include "app/commands/DaemonCommand.h"
 #include "app/commands/DisplaysCommand.h"
+#include "app/commands/DoctorCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/HotkeyCommand.h"
 #include "app/commands/ImportCommand.h"
@@ -180,6 +181,15 @@ const std::vector<Command>& commands() {
              QStringLiteral("Print a JSON array of objects with window, appId, appName, pid, "
                             "title, frame [[x, y], [width, height]], desktop (a number, \"all\" "
                             "or null), minimized, onScreen and layer."))}},
+        {.name = QStringLiteral("doctor"),
+         .summary =
+             QStringLiteral("Say which desktop Tavorin works with and what it can do there."),
+         .run = &runDoctorCommand,
+         .description = QStringLiteral(
+             "Say which desktop Tavorin works with here, whether it can reach windows and bind "
+             "hotkeys there, what setting it up found and did (GNOME Shell's extension: enabled, "
+             "enabled by Tavorin, or added for the next login) and what helps. Exits with 1 when "
+             "Tavorin cannot reach windows on this desktop.")},
         {.name = QStringLiteral("displays"),
          .summary = QStringLiteral("Show the connected displays and the profile they match."),
          .run = &runDisplaysCommand,

@@ -4,6 +4,7 @@
 #include "platform/gnome/GnomeExtensionSetup.h"
 #include "support/Log.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QPointer>
 
@@ -66,6 +67,44 @@ QCoro::Task<> GnomeSession::reconnect() {
     }
 }
 
+DesktopAccess GnomeSession::accessHere(bool windowsReachable) const {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("GnomeSession", text);
+    };
+    DesktopAccess access;
+    access.desktop = QStringLiteral("GNOME");
+    access.windowsReachable = windowsReachable;
+    access.windowsReason = windowsReachable ? tr("through Tavorin's GNOME Shell extension")
+                                            : tr("Tavorin's GNOME Shell extension does not answer");
+    access.hotkeysBindable = windowsReachable;
+    access.hotkeysReason = windowsReachable
+                               ? tr("GNOME Shell accelerators held by Tavorin's extension")
+                               : tr("Tavorin's GNOME Shell extension does not answer");
+    access.helpSection = QStringLiteral("gnome");
+    if (windowsReachable) {
+        access.help = tr("Nothing to set up: Tavorin works through its GNOME Shell extension.");
+    } else {
+        access.help = tr("GNOME Shell does not run Tavorin's extension now.");
+        access.action = DesktopAction::EnableGnomeExtension;
+        access.actionLabel = tr("Enable the Tavorin extension");
+    }
+    return access;
+}
+
+void GnomeSession::takeAccessAction() {
+    enableExtension();
+}
+
+QCoro::Task<> GnomeSession::enableExtension() {
+    QPointer<GnomeSession> self(this);
+    const bool enabled = co_await enableGnomeExtension(bridge_.bus());
+    if (!self)
+        co_return;
+    // When it runs again, its bus name comes back and the session reconnects.
+    logLine(enabled ? QStringLiteral("GNOME: Asked GNOME Shell to enable Tavorin's extension")
+                    : QStringLiteral("GNOME: GNOME Shell did not enable Tavorin's extension"));
+}
+
 QCoro::Task<bool> GnomeSession::start(QString* error) {
     QPointer<GnomeSession> self(this);
     const std::optional<QJsonObject> state = co_await bridge_.start(error);
@@ -92,18 +131,29 @@ QCoro::Task<OpenedGnomeSession> startGnomeSession(QDBusConnection bus,
 }
 
 QCoro::Task<OpenedDesktop> openGnomeSession() {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("GnomeSession", text);
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
     OpenedGnomeSession opened = co_await startGnomeSession(bus);
-    if (opened.session)
+    if (opened.session) {
+        opened.session->setSetup(tr("Tavorin's GNOME Shell extension is enabled"), {});
         co_return OpenedDesktop{std::move(opened.session), QString()};
+    }
+    QString setup;
     switch (co_await gnomeExtensionState(bus)) {
     case GnomeExtensionState::Enabled:
+        setup = tr("Tavorin's GNOME Shell extension is enabled but does not answer");
+        break;
     case GnomeExtensionState::Unreachable:
+        setup = tr("GNOME Shell does not answer on the session bus");
         break;
     case GnomeExtensionState::Disabled: {
         if (!co_await enableGnomeExtension(bus)) {
             logLine(QStringLiteral("GNOME: Tavorin's GNOME Shell extension is disabled and the "
                                    "shell did not enable it"));
+            setup = tr("Tavorin's GNOME Shell extension is disabled and GNOME Shell did not "
+                       "enable it");
             break;
         }
         logLine(QStringLiteral("GNOME: Enabled Tavorin's GNOME Shell extension"));
@@ -111,23 +161,39 @@ QCoro::Task<OpenedDesktop> openGnomeSession() {
         for (int attempt = 0; attempt < enableAttempts; ++attempt) {
             co_await QCoro::sleepFor(reconnectPause);
             opened = co_await startGnomeSession(bus);
-            if (opened.session)
+            if (opened.session) {
+                opened.session->setSetup(
+                    tr("Tavorin's GNOME Shell extension was disabled; Tavorin enabled it"), {});
                 co_return OpenedDesktop{std::move(opened.session), QString()};
+            }
         }
+        setup = tr("Tavorin enabled its GNOME Shell extension, but the extension does not answer");
         break;
     }
     case GnomeExtensionState::Unknown:
         // A running shell does not see an extension installed after it started.
         if (addToEnabledGnomeExtensions()) {
-            const QString note = QObject::tr(
-                "Tavorin's GNOME Shell extension is installed but GNOME Shell has not loaded "
-                "it yet: log out and in once to complete the set-up");
-            logLine(QStringLiteral("GNOME: ") + note);
-            co_return OpenedDesktop{nullptr, note};
+            logLine(QStringLiteral("GNOME: Added Tavorin's GNOME Shell extension to the enabled "
+                                   "extensions for the next login"));
+            co_return OpenedDesktop{
+                nullptr,
+                tr("Tavorin's GNOME Shell extension is installed but GNOME Shell has not loaded "
+                   "it yet: log out and in once to complete the set-up"),
+                tr("GNOME Shell has not loaded Tavorin's extension yet; Tavorin added it to the "
+                   "enabled extensions for the next login"),
+                gnomeLogOutNotice()};
         }
+        setup = tr("GNOME Shell has not loaded Tavorin's extension, and GNOME Shell's settings "
+                   "are not installed to enable it");
         break;
     }
-    co_return OpenedDesktop{nullptr, opened.error};
+    co_return OpenedDesktop{nullptr, opened.error, setup};
+}
+
+QString gnomeLogOutNotice() {
+    return QCoreApplication::translate("GnomeSession",
+                                       "Log out and in once to complete Tavorin's set-up: GNOME "
+                                       "Shell loads Tavorin's extension at login.");
 }
 
 } // namespace tavorin

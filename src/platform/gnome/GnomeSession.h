@@ -28,10 +28,6 @@ public:
     GnomeSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries);
 
     QString desktopName() const override { return QStringLiteral("GNOME"); }
-    QString hotkeyBinding() const override {
-        return QStringLiteral("GNOME Shell accelerators held by Tavorin's extension while "
-                              "Tavorin runs");
-    }
     GnomeWindowSystem& windows() override { return *windows_; }
     GnomeScreenSource& screens() override { return *screens_; }
     ReportingTrustProbe& trust() override { return trust_; }
@@ -39,12 +35,18 @@ public:
     ScreenListEvents& displayEvents() override { return *displayEvents_; }
     bool available() const override { return trust_.canManageWindows(); }
     GnomeShellBridge& bridge() { return bridge_; }
+    // Asks the shell to run Tavorin's extension again; the session returns when it answers.
+    void takeAccessAction() override;
 
     // Greets the extension and takes its first report of the desktop.
     QCoro::Task<bool> start(QString* error);
 
+protected:
+    DesktopAccess accessHere(bool windowsReachable) const override;
+
 private:
     QCoro::Task<> reconnect();
+    QCoro::Task<> enableExtension();
 
     std::unique_ptr<DesktopEntryIndex> entries_;
     GnomeShellBridge bridge_;
@@ -67,7 +69,11 @@ struct OpenedGnomeSession {
 QCoro::Task<OpenedGnomeSession> startGnomeSession(QDBusConnection bus,
                                                   std::unique_ptr<DesktopEntryIndex> entries = {});
 
-// GNOME Shell on the session bus, for the desktop chooser.
+// GNOME Shell on the session bus, for the desktop chooser: enables Tavorin's extension where
+// the shell knows it but does not run it, and adds it to the enabled extensions for the next
+// login where the shell has not loaded it; the opened desktop's set-up says which.
 QCoro::Task<OpenedDesktop> openGnomeSession();
+// What the user is told once when the set-up needs a new login.
+QString gnomeLogOutNotice();
 
 } // namespace tavorin

@@ -2,6 +2,9 @@
 
 #include "support/Log.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 
 #include <algorithm>
@@ -213,6 +216,44 @@ void GnomeWindowSystem::setWindowDesktop(WindowId window, qint64 desktop) {
                             .arg(wanted + 1)
                             .arg(landed + 1));
         });
+}
+
+QCoro::Task<std::vector<WindowSystem::DesktopLanding>>
+GnomeWindowSystem::setWindowDesktops(std::vector<std::pair<WindowId, qint64>> moves) {
+    std::vector<DesktopLanding> landed(moves.size());
+    std::vector<QString> shellIds;
+    QJsonArray asked;
+    for (const auto& [window, desktop] : moves) {
+        const GnomeWindow* w = model_.window(window);
+        shellIds.push_back(w ? w->shellId : QString());
+        if (w)
+            asked.append(QJsonArray{w->shellId, desktop == allDesktops ? -1 : desktop});
+    }
+    if (asked.isEmpty())
+        co_return landed;
+    QPointer<GnomeWindowSystem> self(this);
+    // Named before the suspension: GCC 12 mishandles a string literal's temporary across it.
+    const QString method = QStringLiteral("MoveToWorkspaces");
+    const QVariantList arguments{
+        QString::fromUtf8(QJsonDocument(asked).toJson(QJsonDocument::Compact))};
+    const std::optional<QJsonObject> answer = co_await bridge_.windowCall(method, arguments);
+    if (!self || !answer)
+        co_return landed;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const QJsonObject description = answer->value(shellIds[i]).toObject();
+        if (shellIds[i].isEmpty() || description.isEmpty())
+            continue;
+        takeAnswer(description);
+        landed[i].desktop = description.value(QLatin1String("workspace")).toInteger();
+        if (*landed[i].desktop != moves[i].second)
+            landed[i].reason =
+                model_.dynamicWorkspaces()
+                    ? QCoreApplication::translate("GnomeWindowSystem",
+                                                  "GNOME removes an empty workspace between "
+                                                  "others (dynamic workspaces)")
+                    : QCoreApplication::translate("GnomeWindowSystem", "GNOME kept it elsewhere");
+    }
+    co_return landed;
 }
 
 } // namespace tavorin

@@ -46,6 +46,10 @@ public:
     WindowRead<qint64> windowDesktop(WindowId window) override;
     std::optional<qint64> desktopCount() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
+    // One call: the shell makes the workspaces needed and fills them in ascending order before
+    // it next removes empty ones, and answers once it has.
+    QCoro::Task<std::vector<DesktopLanding>>
+    setWindowDesktops(std::vector<std::pair<WindowId, qint64>> moves) override;
     WindowChanges* windowChanges() override { return &changes_; }
 
 Q_SIGNALS:

@@ -4,6 +4,8 @@
 #include "support/Log.h"
 #include "support/SignalOrTimeout.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace tavorin {
@@ -83,6 +85,29 @@ QCoro::Task<OpenedKWinSession> startKWinSession(QDBusConnection bus,
         co_return OpenedKWinSession{nullptr, error};
     }
     co_return OpenedKWinSession{std::move(session), QString()};
+}
+
+DesktopAccess KWinSession::accessHere(bool windowsReachable) const {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("KWinSession", text);
+    };
+    DesktopAccess access;
+    access.desktop = QStringLiteral("KDE Plasma (KWin)");
+    access.windowsReachable = windowsReachable;
+    access.windowsReason = windowsReachable ? tr("through a KWin script")
+                                            : tr("KWin's scripting interface does not answer");
+    access.hotkeysBindable = windowsReachable;
+    access.hotkeysReason = windowsReachable ? tr("KWin global shortcuts")
+                                            : tr("KWin's scripting interface does not answer");
+    access.helpSection = QStringLiteral("kwin");
+    if (windowsReachable) {
+        access.help = tr("Nothing to set up: Tavorin works through KWin's scripting interface.");
+    } else {
+        access.help = tr("Tavorin reaches windows again as soon as KWin runs its script.");
+        access.action = DesktopAction::OpenHelp;
+        access.actionLabel = tr("Show What Tavorin Needs");
+    }
+    return access;
 }
 
 QCoro::Task<OpenedDesktop> openKWinSession() {

@@ -28,20 +28,20 @@ public:
     KWinSession(QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries);
 
     QString desktopName() const override { return QStringLiteral("KWin"); }
-    QString hotkeyBinding() const override {
-        return QStringLiteral("KWin global shortcuts (System Settings, Shortcuts) while Tavorin "
-                              "runs");
-    }
     KWinWindowSystem& windows() override { return *windows_; }
     KWinScreenSource& screens() override { return *screens_; }
     ReportingTrustProbe& trust() override { return trust_; }
     KWinHotkeyService& hotkeys() override { return *hotkeys_; }
     ScreenListEvents& displayEvents() override { return *displayEvents_; }
     bool available() const override { return trust_.canManageWindows(); }
+
     KWinBridge& bridge() { return bridge_; }
 
     // Loads the script and waits for its first report of the desktop.
     QCoro::Task<bool> start(QString* error);
+
+protected:
+    DesktopAccess accessHere(bool windowsReachable) const override;
 
 private:
     QCoro::Task<> reconnect();

@@ -369,4 +369,13 @@ bool SimDesktop::canManageWindows() const {
     return trusted_;
 }
 
+DesktopAccess SimDesktop::access(bool windowsReachable) const {
+    if (accessReport_)
+        return accessReport_(windowsReachable);
+    DesktopAccess access;
+    access.desktop = QStringLiteral("Simulated desktop");
+    access.windowsReachable = access.hotkeysBindable = windowsReachable;
+    return access;
+}
+
 } // namespace tavorin

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/AppLauncher.h"
+#include "platform/DesktopAccessSource.h"
 #include "platform/ScreenSource.h"
 #include "platform/TrustProbe.h"
 #include "platform/WindowSystem.h"
@@ -75,7 +76,11 @@ struct SimEvent {
     QString text() const;
 };
 
-class SimDesktop : public TrustProbe, public WindowSystem, public AppLauncher, public ScreenSource {
+class SimDesktop : public TrustProbe,
+                   public WindowSystem,
+                   public AppLauncher,
+                   public ScreenSource,
+                   public DesktopAccessSource {
     Q_OBJECT
 public:
     static constexpr int allDesktops = -1;
@@ -119,6 +124,13 @@ public:
     void setTrusted(bool trusted) { trusted_ = trusted; }
     int trustReads() const { return trustReads_; }
     void becomeActive() { Q_EMIT applicationBecameActive(); }
+    // The report on the desktop the interface shows; without one, a plain simulated desktop.
+    void setAccessReport(std::function<DesktopAccess(bool windowsReachable)> report) {
+        accessReport_ = std::move(report);
+    }
+    DesktopAccess access(bool windowsReachable) const override;
+    void takeAccessAction() override { ++accessActionsTaken_; }
+    int accessActionsTaken() const { return accessActionsTaken_; }
 
     // --- what was done to the desktop ---
     const std::vector<SimEvent>& events() const { return events_; }
@@ -186,6 +198,8 @@ private:
     bool reportsChanges_ = false;
     WindowChanges changes_;
     std::atomic<bool> trusted_{true};
+    std::function<DesktopAccess(bool)> accessReport_;
+    int accessActionsTaken_ = 0;
     mutable std::atomic<int> trustReads_{0};
 };
 

@@ -2,6 +2,8 @@
 
 #include "support/Log.h"
 
+#include <QCoreApplication>
+
 namespace tavorin {
 
 SwaySession::SwaySession(std::unique_ptr<SwayIpc> ipc, QString name)
@@ -24,6 +26,32 @@ SwaySession::SwaySession(std::unique_ptr<SwayIpc> ipc, QString name)
 }
 
 SwaySession::~SwaySession() = default;
+
+DesktopAccess SwaySession::accessHere(bool windowsReachable) const {
+    const auto tr = [](const char* text) {
+        return QCoreApplication::translate("SwaySession", text);
+    };
+    DesktopAccess access;
+    access.desktop = name_;
+    access.windowsReachable = windowsReachable;
+    access.windowsReason =
+        (windowsReachable ? tr("through %1's IPC socket") : tr("%1's IPC socket does not answer"))
+            .arg(name_);
+    access.hotkeysBindable = ipc_->isOpen();
+    access.hotkeysReason = (ipc_->isOpen() ? tr("bound with bindsym through %1's IPC socket")
+                                           : tr("%1's IPC socket does not answer"))
+                               .arg(name_);
+    access.helpSection = name_.toLower();
+    if (windowsReachable) {
+        access.help = tr("Nothing to set up: Tavorin works through %1's IPC socket.").arg(name_);
+    } else {
+        access.help =
+            tr("Tavorin reaches windows again as soon as %1 answers on its IPC socket.").arg(name_);
+        access.action = DesktopAction::OpenHelp;
+        access.actionLabel = tr("Show What Tavorin Needs");
+    }
+    return access;
+}
 
 void SwaySession::retry() {
     if (!ipc_->open(nullptr, 500))

@@ -26,10 +26,6 @@ public:
     ~SwaySession() override;
 
     QString desktopName() const override { return name_; }
-    QString hotkeyBinding() const override {
-        return QStringLiteral("bound in %1's configuration (bindsym) while Tavorin runs")
-            .arg(name_);
-    }
     WindowSystem& windows() override { return *windows_; }
     ScreenSource& screens() override { return *screens_; }
     TrustProbe& trust() override { return *trust_; }
@@ -38,9 +34,13 @@ public:
     bool available() const override { return ipc_->isOpen(); }
 
     SwayIpc& ipc() { return *ipc_; }
+
     SwayWindowSystem& swayWindows() { return *windows_; }
 
     static constexpr int retryIntervalMs = 1000;
+
+protected:
+    DesktopAccess accessHere(bool windowsReachable) const override;
 
 private:
     void retry();

@@ -16,9 +16,6 @@ public:
     ~X11Session() override;
 
     QString desktopName() const override { return QStringLiteral("X11"); }
-    QString hotkeyBinding() const override {
-        return QStringLiteral("grabbed from the X server while Tavorin runs");
-    }
     WindowSystem& windows() override { return x11_->windowSystem(); }
     ScreenSource& screens() override { return x11_->screenSource(); }
     TrustProbe& trust() override { return x11_->trustProbe(); }
@@ -28,11 +25,18 @@ public:
 
     X11Platform& x11() { return *x11_; }
 
+protected:
+    DesktopAccess accessHere(bool windowsReachable) const override;
+
 private:
     std::unique_ptr<X11Platform> x11_;
     std::unique_ptr<X11DisplayEvents> displayEvents_;
     std::unique_ptr<X11DisplayKeeper> keeper_;
 };
+
+// The report on an X11 desktop with that window manager (empty: it tells no name).
+DesktopAccess x11DesktopAccess(const QString& windowManager, bool windowsReachable,
+                               bool serverAnswers);
 
 // Opens `displayName` (empty: $DISPLAY).
 OpenedDesktop openX11Session(const QString& displayName = QString());

@@ -39,6 +39,26 @@ bool ewmhWindowManagerRuns(X11Connection& connection) {
     return true;
 }
 
+QString windowManagerName(X11Connection& connection) {
+    xcb_connection_t* c = connection.xcb();
+    auto check = connection.collect(
+        xcb_get_property_reply,
+        xcb_get_property(c, 0, connection.root(), connection.atom(Atom::_NET_SUPPORTING_WM_CHECK),
+                         XCB_ATOM_WINDOW, 0, 1));
+    if (!check || xcb_get_property_value_length(check.get()) != 4)
+        return {};
+    const xcb_window_t wmWindow = *static_cast<xcb_window_t*>(xcb_get_property_value(check.get()));
+    auto name =
+        connection.collect(xcb_get_property_reply,
+                           xcb_get_property(c, 0, wmWindow, connection.atom(Atom::_NET_WM_NAME),
+                                            connection.atom(Atom::UTF8_STRING), 0, 256));
+    if (!name)
+        return {};
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                             xcb_get_property_value_length(name.get()))
+        .trimmed();
+}
+
 X11TrustProbe::X11TrustProbe(QString displayName, QObject* parent)
     : TrustProbe(parent), displayName_(std::move(displayName)) {}
 

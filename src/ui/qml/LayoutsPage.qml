@@ -32,33 +32,35 @@ Item {
                 Accessible.name: text
             }
             Item { Layout.fillWidth: true }
+            // Ready, limited (no hotkeys) or not available: never a card's "Active".
             Rectangle {
                 width: 6; height: 6; radius: 3
-                color: page.granted ? Theme.accentGreen : Theme.red
+                color: [Theme.accentGreen, Theme.orange, Theme.red][page.models.menu.readiness]
             }
             PlainText {
                 id: statusText
-                text: page.granted ? qsTr("Active") : qsTr("Setup Required")
+                text: page.models.menu.readinessWord
                 font.pixelSize: 11
                 font.weight: Font.Medium
-                color: page.granted ? Theme.secondary : Theme.faded(Theme.red, 0.8)
+                color: page.models.menu.readiness === 0 ? Theme.secondary : Theme.faded(Theme.red, 0.8)
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
         }
 
-        // Accessibility banner.
+        // What the desktop in use lacks, and the help that fits.
         AbstractButton {
             id: accessBanner
-            visible: !page.granted
+            readonly property string title: qsTr("%1: %2").arg(page.models.menu.desktopName).arg(page.models.menu.readinessWord)
+            visible: page.models.menu.readiness !== 0
             Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.rightMargin: 10
             Layout.bottomMargin: 6
-            implicitHeight: 40
+            implicitHeight: Math.max(40, contentItem.implicitHeight + 12)
             Accessible.role: Accessible.Button
-            Accessible.name: qsTr("Accessibility Required")
-            Accessible.description: qsTr("Required to manage window positions")
+            Accessible.name: title
+            Accessible.description: page.models.menu.accessHelp
             Accessible.onPressAction: clicked()
             Keys.onSpacePressed: clicked()
             focusPolicy: Qt.StrongFocus
@@ -69,11 +71,26 @@ Item {
                 Symbol { Layout.leftMargin: 10; name: "hand.raised.fill"; size: 16; color: Theme.red }
                 Column {
                     Layout.fillWidth: true
-                    PlainText { text: qsTr("Accessibility Required"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
-                    PlainText { text: qsTr("Required to manage window positions"); font.pixelSize: 10; color: Theme.secondary }
+                    PlainText { text: accessBanner.title; font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
+                    PlainText { width: parent.width; text: page.models.menu.accessHelp; wrapMode: Text.WordWrap; font.pixelSize: 10; color: Theme.secondary }
                 }
                 Symbol { Layout.rightMargin: 10; name: "chevron.right"; size: 10; color: Theme.tertiary }
             }
+        }
+
+        // The desktop set-up's notice, in the run that tells it.
+        PlainText {
+            visible: text.length > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.bottomMargin: 6
+            text: page.models.menu.setupNotice
+            wrapMode: Text.WordWrap
+            font.pixelSize: 11
+            color: Theme.primary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         // New display configuration banner.

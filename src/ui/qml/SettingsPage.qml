@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tavorin.Ui
 
 // The settings page's content, shown under its title by SubPage: launch at login, launching
-// applications on restore, the permission and the about section with the update check.
+// applications on restore, the desktop in use and the about section with the update check.
 Item {
     id: page
     required property UiModels models
@@ -103,57 +103,69 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 8
-            SectionTitle { text: qsTr("Permissions") }
+            SectionTitle { text: qsTr("Desktop") }
+            // Which desktop Tavorin works with, what it can do there, and the help that fits.
             RowLayout {
-                id: permissionRow
-                readonly property bool granted: page.models.menu.accessibilityGranted
+                id: desktopRow
+                readonly property var menu: page.models.menu
                 Layout.fillWidth: true
                 spacing: 8
                 Accessible.role: Accessible.StaticText
-                Accessible.name: qsTr("Accessibility") + ": " + permissionState.text
+                Accessible.name: desktopRow.menu.desktopName + ": " + desktopRow.menu.readinessWord
                 Symbol {
-                    Layout.alignment: Qt.AlignVCenter
-                    name: permissionRow.granted ? "checkmark.circle.fill" : "xmark.circle.fill"
+                    Layout.alignment: Qt.AlignTop
+                    name: desktopRow.menu.readiness === 0 ? "checkmark.circle.fill" : "xmark.circle.fill"
                     size: 16
-                    color: permissionRow.granted ? Theme.accentGreen : Theme.red
+                    color: [Theme.accentGreen, Theme.orange, Theme.red][desktopRow.menu.readiness]
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
                     PlainText {
-                        text: qsTr("Accessibility")
+                        text: desktopRow.menu.desktopName
                         font.pixelSize: 12
                         font.weight: Font.Medium
                         color: Theme.primary
                         Accessible.ignored: true
                     }
-                    PlainText {
-                        id: permissionState
-                        Layout.fillWidth: true
-                        text: permissionRow.granted ? qsTr("Granted")
-                                                    : qsTr("Required for window management")
-                        font.pixelSize: 11
-                        color: Theme.secondary
-                        Accessible.ignored: true
+                    Repeater {
+                        model: [
+                            (desktopRow.menu.windowsReachable ? qsTr("Windows: reachable") : qsTr("Windows: not reachable"))
+                                + (desktopRow.menu.windowsReason.length > 0 ? " (" + desktopRow.menu.windowsReason + ")" : ""),
+                            (desktopRow.menu.hotkeysBindable ? qsTr("Hotkeys: bindable") : qsTr("Hotkeys: not bindable"))
+                                + (desktopRow.menu.hotkeysReason.length > 0 ? " (" + desktopRow.menu.hotkeysReason + ")" : ""),
+                            desktopRow.menu.setupState
+                        ]
+                        PlainText {
+                            required property string modelData
+                            visible: modelData.length > 0
+                            Layout.fillWidth: true
+                            text: modelData
+                            wrapMode: Text.WordWrap
+                            font.pixelSize: 11
+                            color: Theme.secondary
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
                     }
                 }
             }
             PlainText {
                 Layout.fillWidth: true
-                visible: text.length > 0
-                text: page.settings.desktopNote
+                text: page.models.menu.accessHelp
                 wrapMode: Text.WordWrap
                 font.pixelSize: 11
-                color: Theme.secondary
+                color: Theme.primary
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             ActionButton {
-                symbol: "hand.raised"
+                visible: page.models.menu.accessActionLabel.length > 0
+                symbol: "questionmark.circle"
                 symbolSize: 12
                 fontSize: 12
                 color: Theme.accentPurple
-                text: qsTr("Open Accessibility Settings")
+                text: page.models.menu.accessActionLabel
                 onClicked: page.models.menu.openAccessibilitySettings()
             }
         }

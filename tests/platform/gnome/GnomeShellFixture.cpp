@@ -32,8 +32,11 @@ QString shellQuoted(const QString& text) {
 
 } // namespace
 
-GnomeShellFixture::GnomeShellFixture()
-    : connectionName_(QStringLiteral("gnome-fixture-") + QUuid::createUuid().toString()) {}
+GnomeShellFixture::GnomeShellFixture() : GnomeShellFixture(Options{}) {}
+
+GnomeShellFixture::GnomeShellFixture(Options options)
+    : options_(options),
+      connectionName_(QStringLiteral("gnome-fixture-") + QUuid::createUuid().toString()) {}
 
 GnomeShellFixture::~GnomeShellFixture() {
     windows_.clear();
@@ -120,12 +123,16 @@ bool GnomeShellFixture::start() {
         error_ = QStringLiteral("the private bus did not take the activation environment");
         return false;
     }
-    if (!gsettings({QStringLiteral("org.gnome.shell"), QStringLiteral("enabled-extensions"),
-                    QStringLiteral("['%1']").arg(extensionUuid)}) ||
+    const QString enabled = options_.extension == Extension::Enabled
+                                ? QStringLiteral("['%1']").arg(extensionUuid)
+                                : QStringLiteral("@as []");
+    if (!gsettings(
+            {QStringLiteral("org.gnome.shell"), QStringLiteral("enabled-extensions"), enabled}) ||
         !gsettings({QStringLiteral("org.gnome.shell"), QStringLiteral("disable-user-extensions"),
                     QStringLiteral("false")}) ||
-        !gsettings({QStringLiteral("org.gnome.mutter"), QStringLiteral("dynamic-workspaces"),
-                    QStringLiteral("false")}) ||
+        !gsettings(
+            {QStringLiteral("org.gnome.mutter"), QStringLiteral("dynamic-workspaces"),
+             options_.dynamicWorkspaces ? QStringLiteral("true") : QStringLiteral("false")}) ||
         !gsettings({QStringLiteral("org.gnome.desktop.wm.preferences"),
                     QStringLiteral("num-workspaces"), QStringLiteral("4")})) {
         error_ = QStringLiteral("gsettings could not prepare the session");
@@ -134,6 +141,9 @@ bool GnomeShellFixture::start() {
     QProcessEnvironment environment = sessionEnvironment();
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    if (options_.extension == Extension::Absent)
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"),
+                           QStringLiteral("/usr/local/share:/usr/share"));
     // The test itself and the built tavorin are Tavorin's processes to this shell.
     environment.insert(
         QStringLiteral("TAVORIN_SHELL_TRUSTED_EXECUTABLES"),
@@ -157,9 +167,15 @@ bool GnomeShellFixture::start() {
         [&] {
             if (!shell_.isRunning())
                 return true;
-            QDBusMessage hello = QDBusMessage::createMethodCall(
-                QStringLiteral("org.tavorin.Shell"), QStringLiteral("/org/tavorin/Shell"),
-                QStringLiteral("org.tavorin.Shell1"), QStringLiteral("Hello"));
+            QDBusMessage hello =
+                options_.extension == Extension::Enabled
+                    ? QDBusMessage::createMethodCall(
+                          QStringLiteral("org.tavorin.Shell"), QStringLiteral("/org/tavorin/Shell"),
+                          QStringLiteral("org.tavorin.Shell1"), QStringLiteral("Hello"))
+                    : QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Extensions"),
+                                                     QStringLiteral("/org/gnome/Shell/Extensions"),
+                                                     QStringLiteral("org.gnome.Shell.Extensions"),
+                                                     QStringLiteral("ListExtensions"));
             return connection.call(hello).type() == QDBusMessage::ReplyMessage;
         },
         90000);
@@ -191,6 +207,14 @@ bool GnomeShellFixture::start() {
 QString GnomeShellFixture::shellLog() const {
     QFile log(path(QStringLiteral("shell.log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+QString GnomeShellFixture::setting(const QString& schema, const QString& key) const {
+    QProcess process;
+    process.setProcessEnvironment(sessionEnvironment());
+    process.start(QStringLiteral("gsettings"), {QStringLiteral("get"), schema, key});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 QDBusConnection GnomeShellFixture::bus() const {

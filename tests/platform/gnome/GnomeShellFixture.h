@@ -1,7 +1,8 @@
 // A private headless GNOME Shell (Wayland, with Xwayland) for one test: its own session bus,
 // an empty stand-in system bus, private home and runtime folders, two virtual monitors
-// (1280x800 and 1024x768), static workspaces, and Tavorin's extension from the build tree;
-// GTK4 test windows on Wayland or on Xwayland. All ended with the object.
+// (1280x800 and 1024x768), static workspaces (or dynamic ones), and Tavorin's extension from
+// the build tree, enabled (or disabled, or out of the shell's sight); GTK4 test windows on
+// Wayland or on Xwayland. All ended with the object.
 #pragma once
 
 #include "ChildProcess.h"
@@ -24,13 +25,26 @@ public:
     static constexpr int secondWidth = 1024;
     static constexpr int secondHeight = 768;
 
+    // How Tavorin's extension stands when the shell starts.
+    enum class Extension {
+        Enabled,
+        Disabled, // installed, not on the enabled list
+        Absent,   // not where the shell looks, as when installed after login
+    };
+    struct Options {
+        Extension extension = Extension::Enabled;
+        bool dynamicWorkspaces = false;
+    };
+
     GnomeShellFixture();
+    explicit GnomeShellFixture(Options options);
     ~GnomeShellFixture();
 
     // Why this machine cannot run the fixture (for QSKIP), or empty.
     static QString missingPieces();
 
-    // Starts the buses and the shell and waits until Tavorin's extension answers.
+    // Starts the buses and the shell and waits until Tavorin's extension answers (or, when it
+    // is not enabled, until the shell's extension service does).
     bool start();
     QString errorText() const { return error_; }
 
@@ -47,11 +61,14 @@ public:
     QProcessEnvironment sessionEnvironment() const;
     // What the shell logged so far.
     QString shellLog() const;
+    // `gsettings get` in this session.
+    QString setting(const QString& schema, const QString& key) const;
 
 private:
     QString path(const QString& name) const { return root_.filePath(name); }
     bool gsettings(const QStringList& arguments);
 
+    Options options_;
     QTemporaryDir root_;
     DBusSession bus_;
     DBusSession systemBus_;
