@@ -31,6 +31,7 @@ ColumnLayout {
             picker.layoutCard.showProfilePicker = false
         }
         contentItem: Item {}
+        FocusRing { radius_: 4 }
         RowLayout {
             id: setupRow
             anchors.fill: parent
@@ -63,6 +64,12 @@ ColumnLayout {
             Accessible.checkable: true
             Accessible.checked: modelData.defaultLayoutId === picker.layoutCard.layoutId
             Accessible.onPressAction: choose()
+            activeFocusOnTab: !renaming
+            Keys.onSpacePressed: choose()
+            Keys.onReturnPressed: choose()
+            Keys.onEnterPressed: choose()
+            EscapeLayer { active: row.renaming; onCloseRequested: picker.layoutCard.renamingProfileId = "" }
+            FocusRing { radius_: 4 }
             function choose() {
                 picker.displays.toggleDefaultLayout(modelData.id, picker.layoutCard.layoutId)
                 picker.layoutCard.showProfilePicker = false
