@@ -65,9 +65,13 @@ ColumnLayout {
             Accessible.checked: modelData.defaultLayoutId === picker.layoutCard.layoutId
             Accessible.onPressAction: choose()
             activeFocusOnTab: !renaming
-            Keys.onSpacePressed: choose()
-            Keys.onReturnPressed: choose()
-            Keys.onEnterPressed: choose()
+            // Space or Return on the row itself; Return in the rename field inside is not a choice.
+            Keys.onPressed: (event) => {
+                if (!row.activeFocus || (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter))
+                    return
+                row.choose()
+                event.accepted = true
+            }
             EscapeLayer { active: row.renaming; onCloseRequested: picker.layoutCard.renamingProfileId = "" }
             FocusRing { radius_: 4 }
             function choose() {
