@@ -32,6 +32,12 @@ void HotkeyCaptureArea::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    // Escape alone is no combination anyone can take: it closes the recorder instead, as it
+    // closes whatever else is open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
     recorder_->qtModifiersChanged(static_cast<int>(event->modifiers()));
     event->setAccepted(
         recorder_->qtKeyPressed(static_cast<int>(event->modifiers()), event->nativeVirtualKey()));

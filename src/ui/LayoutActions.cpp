@@ -114,6 +114,20 @@ void LayoutActions::move(const QString& draggedId, const QString& targetId) {
         store_.moveLayout(QUuid(draggedId), QUuid(targetId));
 }
 
+bool LayoutActions::moveBy(const QString& layoutId, int offset) {
+    const std::vector<Layout>& layouts = store_.layouts();
+    const QUuid id(layoutId);
+    const auto found = std::find_if(layouts.begin(), layouts.end(),
+                                    [&](const Layout& layout) { return layout.id == id; });
+    if (found == layouts.end())
+        return false;
+    const std::ptrdiff_t target = (found - layouts.begin()) + offset;
+    if (offset == 0 || target < 0 || target >= static_cast<std::ptrdiff_t>(layouts.size()))
+        return false;
+    move(layoutId, uuidText(layouts[static_cast<size_t>(target)].id));
+    return true;
+}
+
 void LayoutActions::resetCapture() {
     setCaptureError({});
 }

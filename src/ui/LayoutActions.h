@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE void clearHotkey(const QString& layoutId);
     // Dragging one card over another: the dragged layout takes the other's place.
     Q_INVOKABLE void move(const QString& draggedId, const QString& targetId);
+    // The keyboard's way to the same: the layout swaps places with its neighbour `offset`
+    // places away (-1 above, 1 below); false when there is none there.
+    Q_INVOKABLE bool moveBy(const QString& layoutId, int offset);
 
     // The new layout sheet: a fresh sheet, then its save button.
     Q_INVOKABLE void resetCapture();

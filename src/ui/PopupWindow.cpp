@@ -1,5 +1,6 @@
 #include "ui/PopupWindow.h"
 
+#include "ui/EscapeLayer.h"
 #include "ui/PopupPlacement.h"
 #include "ui/SymbolImageProvider.h"
 #include "ui/UiModels.h"
@@ -77,6 +78,7 @@ void PopupWindow::closePopup() {
     if (!isVisible())
         return;
     hide();
+    EscapeLayer::closeAll(this);
     invokeOnRoot("resetPage");
     Q_EMIT closed();
 }
@@ -96,7 +98,8 @@ void PopupWindow::activeChanged() {
 void PopupWindow::keyPressEvent(QKeyEvent* event) {
     QQuickView::keyPressEvent(event);
     if (!event->isAccepted() && event->key() == Qt::Key_Escape) {
-        closePopup();
+        if (!EscapeLayer::closeInnermost(this))
+            closePopup();
         event->accept();
     }
 }

@@ -1,6 +1,7 @@
 // The tray popup's window: frameless, 350 x 340, above other windows, closed by a click
-// outside it (it loses activation), by Escape and by a second click on the tray icon. It is a
-// tool window rather than a Qt popup so that screen readers see it.
+// outside it (it loses activation), by Escape once nothing inside is open (EscapeLayer) and
+// by a second click on the tray icon. It is a tool window rather than a Qt popup so that
+// screen readers see it.
 #pragma once
 
 #include <QElapsedTimer>

@@ -99,9 +99,8 @@ ColumnLayout {
                     anchors.fill: parent
                     radius: 5
                     color: dayButton.selected ? Theme.accentPurple : Theme.faded(Theme.secondary, 0.15)
-                    border.width: dayButton.visualFocus ? 1 : 0
-                    border.color: Theme.primary
                 }
+                FocusRing { radius_: 5 }
                 PlainText {
                     anchors.centerIn: parent
                     text: dayButton.modelData

@@ -35,6 +35,8 @@ Rectangle {
     property bool showAppList: false
     property string renamingProfileId: ""
     readonly property bool granted: models.menu.accessibilityGranted
+    // Being dragged: its place in the list shows where it lands, a lifted copy follows the pointer.
+    readonly property bool lifted: dragHandler.active
 
     function toggleExpanded() {
         isExpanded = !isExpanded
@@ -44,12 +46,34 @@ Rectangle {
 
     implicitHeight: column.implicitHeight
     radius: 10
-    color: Theme.faded(Theme.primary, hover.hovered ? 0.05 : 0.025)
+    color: lifted ? Theme.faded(Theme.accentPurple, 0.08) : Theme.faded(Theme.primary, hover.hovered ? 0.05 : 0.025)
+    border.width: lifted ? 1 : 0
+    border.color: Theme.faded(Theme.accentPurple, 0.6)
+    z: lifted ? 10 : 1
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: qsTr("%1 windows • %2 apps").arg(windowCount).arg(appCount)
 
     HoverHandler { id: hover }
+
+    // What Escape closes, innermost first; a half-typed name is dropped with the popup.
+    EscapeLayer { active: card.showDeleteConfirmation; onCloseRequested: card.showDeleteConfirmation = false }
+    EscapeLayer { active: card.showProfilePicker; onCloseRequested: { card.renamingProfileId = ""; card.showProfilePicker = false } }
+    EscapeLayer { active: card.editingHotkey; onCloseRequested: card.editingHotkey = false }
+    EscapeLayer { active: card.editingName; onCloseRequested: card.editingName = false }
+
+    // Alt+Up and Alt+Down move the card as a drag would, and the focus stays with it.
+    Keys.onPressed: (event) => {
+        if (!(event.modifiers & Qt.AltModifier) || (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down))
+            return
+        event.accepted = true
+        if (!models.actions.moveBy(layoutId, event.key === Qt.Key_Up ? -1 : 1))
+            return
+        const view = card.ListView.view
+        view.forceLayout()
+        if (view.focusKeeper)
+            view.focusKeeper.revealFocus()
+    }
 
     // Reordering: dragging a card over another puts it in that card's place.
     DragHandler {
@@ -78,10 +102,43 @@ Rectangle {
         }
     }
 
+    // The lifted card follows the pointer while the card's place moves under it: how far the
+    // pointer went since the press, less how far the place went.
+    readonly property real placeInView: y - (ListView.view ? ListView.view.contentY : 0)
+    property real placeAtLift: 0
+    onLiftedChanged: placeAtLift = placeInView
+    Translate {
+        id: liftOffset
+        y: card.lifted ? dragHandler.centroid.scenePosition.y - dragHandler.centroid.scenePressPosition.y
+                         - (card.placeInView - card.placeAtLift) : 0
+    }
+    Rectangle {
+        visible: card.lifted
+        width: card.width
+        height: card.height
+        x: 3
+        y: 4
+        radius: card.radius
+        color: Qt.rgba(0, 0, 0, 0.18)
+        transform: liftOffset
+    }
+    Rectangle {
+        visible: card.lifted
+        width: card.width
+        height: card.height
+        radius: card.radius
+        color: Theme.background
+        border.width: 1
+        border.color: Theme.accentPurple
+        transform: liftOffset
+        Rectangle { anchors.fill: parent; radius: parent.radius; color: Theme.faded(Theme.primary, 0.05) }
+    }
+
     ColumnLayout {
         id: column
         width: parent.width
         spacing: 0
+        transform: liftOffset
 
         // Header row: the whole row expands the card.
         Item {
@@ -95,14 +152,8 @@ Rectangle {
             activeFocusOnTab: true
             Keys.onSpacePressed: card.toggleExpanded()
             TapHandler { onTapped: card.toggleExpanded() }
-            Rectangle {
-                anchors.fill: parent
-                visible: header.activeFocus
-                color: "transparent"
-                radius: 10
-                border.width: 1
-                border.color: Theme.accentPurple
-            }
+            // Inside the card's edge: the list clips whatever lies outside it.
+            FocusRing { anchors.margins: 0; radius_: 8 }
 
             RowLayout {
                 id: headerRow

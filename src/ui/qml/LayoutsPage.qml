@@ -65,7 +65,7 @@ Item {
             Keys.onSpacePressed: clicked()
             focusPolicy: Qt.StrongFocus
             onClicked: page.models.menu.openAccessibilitySettings()
-            background: Rectangle { radius: 8; color: Theme.faded(Theme.red, 0.12); border.width: accessBanner.visualFocus ? 1 : 0; border.color: Theme.red }
+            background: Rectangle { radius: 8; color: Theme.faded(Theme.red, 0.12) }
             contentItem: RowLayout {
                 spacing: 8
                 Symbol { Layout.leftMargin: 10; name: "hand.raised.fill"; size: 16; color: Theme.red }
@@ -76,6 +76,7 @@ Item {
                 }
                 Symbol { Layout.rightMargin: 10; name: "chevron.right"; size: 10; color: Theme.tertiary }
             }
+            FocusRing { radius_: 8 }
         }
 
         // The desktop set-up's notice, in the run that tells it.
@@ -183,6 +184,9 @@ Item {
             spacing: 4
             model: page.models.layouts
             boundsBehavior: Flickable.StopAtBounds
+            // No current card: the list would hand the current one the focus whenever cards
+            // move, taking it from the card just moved with Alt+Up or Alt+Down.
+            currentIndex: -1
             // Cards past the edge are made ahead, a few per frame, so scrolling never waits
             // for a row to be built.
             cacheBuffer: 320
@@ -194,6 +198,7 @@ Item {
                 width: ListView.view.width - 10
                 models: page.models
             }
+            readonly property KeepFocusInView focusKeeper: KeepFocusInView { flickable: list }
         }
         Column {
             visible: list.count === 0
@@ -327,6 +332,7 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: page.models.displays.hasCurrentProfile ? qsTr("Rename Profile") : ""
                 Accessible.onPressAction: if (page.models.displays.hasCurrentProfile) renamePopover.openWith(page.models.displays.currentProfileName)
+                FocusRing {}
             }
             ActionButton {
                 symbol: "power"
@@ -356,6 +362,7 @@ Item {
             padding: 12
             modal: true
             focus: true
+            closePolicy: Popup.CloseOnPressOutside
             function openWith(name) { field.text = name; open(); field.forceActiveFocus() }
             function save() {
                 if (field.text.length === 0)
@@ -365,6 +372,7 @@ Item {
             }
             contentItem: Column {
                 spacing: 8
+                EscapeLayer { active: renamePopover.visible; onCloseRequested: renamePopover.close() }
                 PlainText { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
                 TextField {
                     id: field

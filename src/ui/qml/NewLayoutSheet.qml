@@ -16,7 +16,8 @@ Popup {
     padding: 16
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape reaches the sheet through its EscapeLayer, in turn with whatever else is open.
+    closePolicy: Popup.NoAutoClose
     onAboutToShow: {
         nameField.text = ""
         selectedIcon = "rectangle.3.group"
@@ -30,14 +31,34 @@ Popup {
     }
 
     background: Rectangle { radius: 10; color: Theme.background; border.color: Theme.faded(Theme.primary, 0.2) }
+    function save() {
+        if (saveButton.enabled)
+            saveButton.clicked()
+    }
+
     contentItem: ColumnLayout {
         spacing: 12
         Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("Save Current Layout")
+        EscapeLayer { active: sheet.visible; onCloseRequested: sheet.close() }
+        // Return saves from wherever the focus is; on a button that does something else (Close,
+        // Cancel) Return does that instead.
+        Keys.onPressed: (event) => {
+            if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
+                return
+            const focused = sheet.contentItem.Window.activeFocusItem
+            if (focused === nameField)
+                return // its own accepted signal saves
+            if (focused === closeButton || focused === cancelButton)
+                focused.clicked()
+            else
+                sheet.save()
+            event.accepted = true
+        }
         RowLayout {
             PlainText { text: qsTr("Save Current Layout"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
             Item { Layout.fillWidth: true }
-            ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; accessibleName: qsTr("Close"); onClicked: sheet.close() }
+            ActionButton { id: closeButton; symbol: "xmark.circle.fill"; symbolSize: 14; accessibleName: qsTr("Close"); onClicked: sheet.close() }
         }
         ColumnLayout {
             spacing: 4
@@ -49,24 +70,41 @@ Popup {
                 Layout.fillWidth: true
                 placeholderText: qsTr("e.g., Coding, Design, Meetings")
                 Accessible.name: qsTr("Layout Name")
-                onAccepted: if (saveButton.enabled) saveButton.clicked()
+                onAccepted: sheet.save()
             }
         }
         ColumnLayout {
             spacing: 4
             PlainText { text: qsTr("Icon"); font.pixelSize: 11; color: Theme.secondary }
             GridLayout {
+                id: iconGrid
                 columns: 5
                 columnSpacing: 8
                 rowSpacing: 8
+                // One Tab stop: only the chosen icon is in the Tab order, and the arrow keys
+                // choose another, as in a group of radio buttons.
+                function step(from, by) {
+                    const next = from + by
+                    if (next < 0 || next >= sheet.iconOptions.length)
+                        return
+                    // The focus first: the cell that holds it leaves the Tab order when unchosen.
+                    iconCells.itemAt(next).forceActiveFocus(Qt.TabFocusReason)
+                    sheet.selectedIcon = sheet.iconOptions[next]
+                }
                 Repeater {
+                    id: iconCells
                     model: sheet.iconOptions
                     delegate: AbstractButton {
                         required property string modelData
+                        required property int index
                         readonly property bool selected: sheet.selectedIcon === modelData
                         implicitWidth: 36
                         implicitHeight: 36
-                        focusPolicy: Qt.StrongFocus
+                        focusPolicy: selected ? Qt.StrongFocus : Qt.ClickFocus
+                        Keys.onLeftPressed: iconGrid.step(index, -1)
+                        Keys.onRightPressed: iconGrid.step(index, 1)
+                        Keys.onUpPressed: iconGrid.step(index, -iconGrid.columns)
+                        Keys.onDownPressed: iconGrid.step(index, iconGrid.columns)
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: modelData
                         Accessible.checkable: true
@@ -79,10 +117,9 @@ Popup {
                             anchors.fill: parent
                             radius: 6
                             color: parent.selected ? Theme.darkPurple : Theme.faded(Theme.secondary, 0.1)
-                            border.width: parent.visualFocus ? 1 : 0
-                            border.color: Theme.accentPurple
                         }
                         Symbol { anchors.centerIn: parent; name: parent.modelData; size: 16; color: parent.selected ? Theme.accentPurple : Theme.secondary }
+                        FocusRing {}
                     }
                 }
             }
@@ -111,7 +148,7 @@ Popup {
         Item { Layout.fillHeight: true }
         RowLayout {
             Item { Layout.fillWidth: true }
-            DialogButton { text: qsTr("Cancel"); onClicked: sheet.close() }
+            DialogButton { id: cancelButton; text: qsTr("Cancel"); onClicked: sheet.close() }
             DialogButton {
                 id: saveButton
                 objectName: "saveLayoutButton"

@@ -18,7 +18,8 @@ Popup {
     padding: 16
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape reaches the sheet through its EscapeLayer, in turn with whatever else is open.
+    closePolicy: Popup.NoAutoClose
     onAboutToShow: {
         models.displays.refresh()
         displayCount = models.displays.liveDisplayCount
@@ -33,6 +34,7 @@ Popup {
         spacing: 12
         Accessible.role: Accessible.Dialog
         Accessible.name: qsTr("Save Display Profile")
+        EscapeLayer { active: sheet.visible; onCloseRequested: sheet.close() }
         RowLayout {
             PlainText { text: qsTr("Save Display Profile"); font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.primary }
             Item { Layout.fillWidth: true }
@@ -69,6 +71,7 @@ Popup {
         }
         PlainText { text: qsTr("Auto-Apply Layout (optional)"); font.pixelSize: 11; color: Theme.secondary }
         ListView {
+            id: layoutChoices
             visible: count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -99,7 +102,9 @@ Popup {
                     PlainText { Layout.fillWidth: true; text: name; elide: Text.ElideRight; font.pixelSize: 11; color: Theme.primary }
                     Symbol { name: selected ? "checkmark.circle.fill" : "circle"; size: 12; color: selected ? Theme.accentPurple : Theme.tertiary }
                 }
+                FocusRing { radius_: 4; anchors.margins: 0 }
             }
+            readonly property KeepFocusInView focusKeeper: KeepFocusInView { flickable: layoutChoices }
         }
         PlainText {
             visible: sheet.models.layouts.count === 0

@@ -31,6 +31,7 @@ ColumnLayout {
             picker.layoutCard.showProfilePicker = false
         }
         contentItem: Item {}
+        FocusRing { radius_: 4 }
         RowLayout {
             id: setupRow
             anchors.fill: parent
@@ -63,6 +64,16 @@ ColumnLayout {
             Accessible.checkable: true
             Accessible.checked: modelData.defaultLayoutId === picker.layoutCard.layoutId
             Accessible.onPressAction: choose()
+            activeFocusOnTab: !renaming
+            // Space or Return on the row itself; Return in the rename field inside is not a choice.
+            Keys.onPressed: (event) => {
+                if (!row.activeFocus || (event.key !== Qt.Key_Space && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter))
+                    return
+                row.choose()
+                event.accepted = true
+            }
+            EscapeLayer { active: row.renaming; onCloseRequested: picker.layoutCard.renamingProfileId = "" }
+            FocusRing { radius_: 4 }
             function choose() {
                 picker.displays.toggleDefaultLayout(modelData.id, picker.layoutCard.layoutId)
                 picker.layoutCard.showProfilePicker = false

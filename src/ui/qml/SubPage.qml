@@ -50,5 +50,6 @@ Item {
                 implicitHeight: childrenRect.height
             }
         }
+        KeepFocusInView { flickable: scroller.contentItem }
     }
 }
