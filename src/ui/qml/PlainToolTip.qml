@@ -1,13 +1,35 @@
 import QtQuick
-import QtQuick.Controls.Fusion
+import QtQuick.Templates as T
 
-// A tooltip that shows its text as written (the style's own guesses rich text).
-ToolTip {
+// A tooltip, drawn from the theme, that shows its text as written (a style's own guesses rich
+// text).
+T.ToolTip {
     id: tip
+    x: parent ? (parent.width - implicitWidth) / 2 : 0
+    y: -implicitHeight - 3
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+    margins: 6
+    padding: 4
+    horizontalPadding: 6
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    // Read here: Qt 6.4 fails to find the theme from the deferred parts of a popup made on its
+    // own (a crash in the compiled lookup).
+    readonly property color textColour: Theme.primary
+    readonly property color fillColour: Theme.dark ? Qt.lighter(Theme.background, 1.25) : Theme.field
+    readonly property color borderColour: Theme.controlBorder
+
     contentItem: PlainText {
         text: tip.text
         font: tip.font
         wrapMode: Text.Wrap
-        color: tip.palette.toolTipText
+        color: tip.textColour
+    }
+    background: Rectangle {
+        radius: 4
+        color: tip.fillColour
+        border.color: tip.borderColour
     }
 }
