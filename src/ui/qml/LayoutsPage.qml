@@ -86,7 +86,7 @@ Item {
             Layout.bottomMargin: 6
             implicitHeight: bannerColumn.implicitHeight + 16
             radius: 8
-            color: Theme.faded(Theme.accentPurple, 0.85)
+            color: Theme.accentFill
             Accessible.role: Accessible.Grouping
             Accessible.name: qsTr("New Display Configuration")
             ColumnLayout {
@@ -113,15 +113,15 @@ Item {
                     spacing: 8
                     ActionButton {
                         text: qsTr("Save as Profile")
-                        color: "white"
-                        fill: Theme.faded("white", 0.25)
+                        color: Theme.onFill
+                        fill: Theme.fillState(Theme.accentFillDeep, hovered, down)
                         horizontalPadding: 8
                         verticalPadding: 2
                         onClicked: page.saveProfileRequested()
                     }
                     ActionButton {
                         text: qsTr("Dismiss")
-                        color: Theme.faded("white", 0.7)
+                        color: Theme.onFill
                         onClicked: page.models.displays.dismissPendingConfiguration()
                     }
                 }
@@ -202,15 +202,12 @@ Item {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 6
-            ActionButton {
+            FilledButton {
                 objectName: "saveCurrentLayout"
                 Layout.fillWidth: true
                 symbol: "plus"
                 text: qsTr("Save Current Layout")
                 fontSize: 12
-                bold: true
-                color: "white"
-                fill: Theme.accentPurple
                 verticalPadding: 5
                 enabled: page.granted
                 onClicked: page.saveLayoutRequested()
@@ -296,8 +293,8 @@ Item {
                 Loader {
                     id: profileMenu
                     active: false
-                    sourceComponent: Menu {
-                        MenuItem {
+                    sourceComponent: ContextMenu {
+                        ContextMenuItem {
                             text: qsTr("Rename Profile")
                             icon.source: "image://symbol/pencil/" + String(Theme.primary)
                             onTriggered: renamePopover.openWith(page.models.displays.currentProfileName)
@@ -349,7 +346,7 @@ Item {
             contentItem: Column {
                 spacing: 8
                 PlainText { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
-                TextField {
+                PlainTextField {
                     id: field
                     width: 180
                     maximumLength: page.models.maxNameLength
@@ -363,7 +360,6 @@ Item {
                     DialogButton {
                         text: qsTr("Save")
                         highlighted: true
-                        palette.highlight: Theme.accentPurple
                         enabled: field.text.length > 0
                         onClicked: renamePopover.save()
                     }
