@@ -10,10 +10,6 @@ T.Menu {
                              contentHeight + topPadding + bottomPadding)
     padding: 3
     margins: 0
-    // Read here: Qt 6.4 fails to find the theme from the deferred parts of a popup made on its
-    // own (a crash in the compiled lookup).
-    readonly property color fillColour: Theme.dark ? Qt.lighter(Theme.background, 1.25) : Theme.field
-    readonly property color borderColour: Theme.controlBorder
 
     contentItem: ListView {
         implicitHeight: contentHeight
@@ -26,7 +22,7 @@ T.Menu {
         implicitWidth: 160
         implicitHeight: 24
         radius: 6
-        color: menu.fillColour
-        border.color: menu.borderColour
+        color: Theme.dark ? Qt.lighter(Theme.background, 1.25) : Theme.field
+        border.color: Theme.controlBorder
     }
 }

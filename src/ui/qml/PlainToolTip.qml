@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Tavorin.Ui
 
 // A tooltip, drawn from the theme, that shows its text as written (a style's own guesses rich
 // text).
@@ -15,21 +16,16 @@ T.ToolTip {
     padding: 4
     horizontalPadding: 6
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
-    // Read here: Qt 6.4 fails to find the theme from the deferred parts of a popup made on its
-    // own (a crash in the compiled lookup).
-    readonly property color textColour: Theme.primary
-    readonly property color fillColour: Theme.dark ? Qt.lighter(Theme.background, 1.25) : Theme.field
-    readonly property color borderColour: Theme.controlBorder
 
     contentItem: PlainText {
         text: tip.text
         font: tip.font
         wrapMode: Text.Wrap
-        color: tip.textColour
+        color: Theme.primary
     }
     background: Rectangle {
         radius: 4
-        color: tip.fillColour
-        border.color: tip.borderColour
+        color: Theme.dark ? Qt.lighter(Theme.background, 1.25) : Theme.field
+        border.color: Theme.controlBorder
     }
 }
