@@ -2,6 +2,7 @@
 // light (or dark) palette, so they do not depend on the machine or the developer's desktop.
 #pragma once
 
+#include "ControlShades.h"
 #include "ScreenshotCompare.h"
 #include "UiFixture.h"
 
@@ -56,14 +57,18 @@ inline void compareGrab(QQuickWindow& window, const QString& name) {
     QVERIFY2(result.matches, qPrintable(result.detail));
 }
 
-// The same, in the light palette and then in the dark one ("<name>-dark").
+// The same, in the light palette and then in the dark one ("<name>-dark"), where no control
+// may be drawn light.
 inline void compareGrabLightAndDark(QQuickWindow& window, const QString& name) {
     compareGrab(window, name);
     QGuiApplication::setPalette(darkPalette());
-    const ScreenshotResult dark =
-        compareWindowWithReference(window, name + QStringLiteral("-dark"));
+    QCoreApplication::processEvents();
+    const QImage grab = window.grabWindow();
+    const ScreenshotResult dark = compareWithReference(grab, name + QStringLiteral("-dark"));
+    const QStringList light = lightControls(window, grab);
     QGuiApplication::setPalette(lightPalette());
     QVERIFY2(dark.matches, qPrintable(dark.detail));
+    QVERIFY2(light.isEmpty(), qPrintable(light.join(u'\n')));
 }
 
 } // namespace tavorin::test

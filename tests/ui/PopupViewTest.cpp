@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
         QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button,
                                    QStringLiteral("Apps in this layout")));
-        compareGrab(popup.window, QStringLiteral("popup-expanded"));
+        compareGrabLightAndDark(popup.window, QStringLiteral("popup-expanded"));
 
         QVERIFY(pressButton(popup.window, QStringLiteral("Remove")));
         QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button,
@@ -172,6 +172,29 @@ private Q_SLOTS:
         press(Qt::Key_A, Qt::ShiftModifier, 0x41);
         QTRY_COMPARE(accessibleOfRole(popup.window, QAccessible::AlertMessage).size(), 1);
         QVERIFY(!ui.store().layouts()[0].hotkey.has_value());
+        // The recorder in view, once the card has stopped moving and is laid out.
+        QImage last;
+        const auto still = [&] {
+            const QImage now = popup.window.grabWindow();
+            const bool same = now == last;
+            last = now;
+            return same;
+        };
+        QTRY_VERIFY(still());
+        QQuickItem* recorder = nullptr;
+        for (QAccessibleInterface* button : accessibleOfRole(popup.window, QAccessible::Button))
+            if (button->text(QAccessible::Name).startsWith(QStringLiteral("Recording")))
+                recorder = qobject_cast<QQuickItem*>(button->object());
+        QVERIFY2(recorder, qPrintable(describeTree(popup.window)));
+        auto* list =
+            popup.window.rootObject()->findChild<QQuickItem*>(QStringLiteral("layoutList"));
+        QVERIFY(list);
+        auto* listContent = list->property("contentItem").value<QQuickItem*>();
+        const qreal recorderBottom =
+            recorder->mapToItem(listContent, QPointF(0, recorder->height() + 40)).y();
+        list->setProperty("contentY", recorderBottom - list->height());
+        QTRY_VERIFY(still());
+        compareGrabLightAndDark(popup.window, QStringLiteral("popup-recorder"));
 
         // Recording goes on after a refusal.
         press(Qt::Key_1, Qt::MetaModifier | Qt::ShiftModifier, 0x31);

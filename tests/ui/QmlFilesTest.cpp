@@ -75,8 +75,32 @@ private Q_SLOTS:
         QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u'\n')));
     }
 
+    // The views use the interface's own controls, which draw every part from the theme: a
+    // stock control draws from palette roles a dark desktop may leave light, in the toolkit's
+    // blue, and in a font a view may have named.
+    void controlsAreTheInterfacesOwn_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("a stock control")
+            << QStringLiteral("(?<![\\w.])(Button|TextField|Switch|CheckBox|RadioButton|SpinBox|"
+                              "Slider|Menu|MenuItem|ItemDelegate|Dial)\\s*\\{");
+        QTest::newRow("a font family named") << QStringLiteral("\\bfamily\\s*:");
+        QTest::newRow("a palette role set") << QStringLiteral("\\bpalette\\.\\w+\\s*:");
+    }
+    void controlsAreTheInterfacesOwn() {
+        QFETCH(QString, pattern);
+        const QRegularExpression forbidden(pattern);
+        QStringList offenders;
+        for (const QString& file : qmlFiles()) {
+            const QRegularExpressionMatch match = forbidden.match(code(file));
+            if (match.hasMatch())
+                offenders << file + QStringLiteral(": ") + match.captured();
+        }
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(u'\n')));
+    }
+
     void thePlainTextItemsShowTextAsWritten() {
         QQmlEngine engine;
+        tavorin::installSymbolImages(engine);
         for (const char* item : {"PlainText", "PlainToolTip"}) {
             QQmlComponent component(
                 &engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/%1.qml").arg(item)));

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(switcher.panel().title(), QStringLiteral("Quick Switcher"));
         QCOMPARE(switcher.panel().size(), QuickSwitcherManager::panelSize);
         QCOMPARE(switcher.state().highlightedRow(), 0);
-        compareGrab(switcher.panel(), QStringLiteral("switcher-layouts"));
+        compareGrabLightAndDark(switcher.panel(), QStringLiteral("switcher-layouts"));
 
         switcher.type(QStringLiteral("brow"));
         QCOMPARE(switcher.state().searchText(), QStringLiteral("brow"));

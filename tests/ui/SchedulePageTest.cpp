@@ -351,6 +351,17 @@ private Q_SLOTS:
         QTRY_VERIFY(usable(named(window, QStringLiteral("Add"))));
         QVERIFY(QTest::qWaitFor([&] { return fullyShown(named(window, QStringLiteral("Add"))); }));
         compareGrabLightAndDark(popup.window, QStringLiteral("schedule-form"));
+        // The layout choice's list, open.
+        QAccessibleInterface* layoutChoice =
+            findAccessible(window, QAccessible::ComboBox, QStringLiteral("Layout"));
+        QVERIFY(layoutChoice);
+        QObject* list = layoutChoice->object()->property("popup").value<QObject*>();
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "open");
+        QTRY_VERIFY(list->property("opened").toBool());
+        compareGrabLightAndDark(popup.window, QStringLiteral("schedule-form-list"));
+        QMetaObject::invokeMethod(list, "close");
+        QTRY_VERIFY(!list->property("visible").toBool());
 
         // The page is made afresh each time it is shown, with the form closed.
         QVERIFY(pressButton(window, QStringLiteral("Back")));

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Fusion
+import QtQuick.Templates as T
 
 // A plain button of a symbol and a title. Screen readers see a push button with the title (or
 // `accessibleName`) and can press it.
-AbstractButton {
+T.AbstractButton {
     id: button
     property string symbol
     property real symbolSize: 10
@@ -42,8 +42,6 @@ AbstractButton {
         anchors.fill: parent
         radius: 6
         color: button.fill
-        border.width: button.visualFocus ? 1 : 0
-        border.color: Theme.accentPurple
     }
     Row {
         id: row
@@ -66,4 +64,5 @@ AbstractButton {
             Accessible.ignored: true
         }
     }
+    FocusRing {}
 }

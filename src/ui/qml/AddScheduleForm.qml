@@ -20,7 +20,7 @@ ColumnLayout {
         Accessible.role: Accessible.Heading
         Accessible.name: text
     }
-    TextField {
+    PlainTextField {
         id: nameField
         Layout.fillWidth: true
         font.pixelSize: 12
@@ -98,17 +98,17 @@ ColumnLayout {
                 Rectangle {
                     anchors.fill: parent
                     radius: 5
-                    color: dayButton.selected ? Theme.accentPurple : Theme.faded(Theme.secondary, 0.15)
+                    color: dayButton.selected ? Theme.accentFill : Theme.faded(Theme.secondary, 0.15)
                 }
-                FocusRing { radius_: 5 }
                 PlainText {
                     anchors.centerIn: parent
                     text: dayButton.modelData
                     font.pixelSize: 11
                     font.weight: Font.Medium
-                    color: dayButton.selected ? "white" : Theme.secondary
+                    color: dayButton.selected ? Theme.onFill : Theme.secondary
                     Accessible.ignored: true
                 }
+                FocusRing { radius_: 5 }
             }
         }
     }

@@ -142,10 +142,10 @@ ColumnLayout {
             visible: details.layoutCard.showDeleteConfirmation
             spacing: 4
             PlainText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Delete?"); font.pixelSize: 11; font.weight: Font.Medium; color: Theme.red }
-            ActionButton {
+            FilledButton {
                 text: qsTr("Yes")
                 accessibleName: qsTr("Yes, delete %1").arg(details.layoutCard.name)
-                color: "white"; bold: true; fill: Theme.red
+                destructive: true
                 horizontalPadding: 6; verticalPadding: 2
                 onClicked: details.models.actions.remove(details.layoutCard.layoutId)
             }

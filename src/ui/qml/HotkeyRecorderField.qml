@@ -11,9 +11,9 @@ Rectangle {
     signal recorded(var flags, int keyCode)
 
     radius: 6
-    color: Theme.faded(Theme.primary, recorder.isRecording ? 0.1 : 0.05)
+    color: Theme.field
     border.width: 1
-    border.color: recorder.isRecording || capture.activeFocus ? Theme.accentPurple : Theme.faded(Theme.primary, 0.15)
+    border.color: recorder.isRecording ? Theme.accent : Theme.controlBorder
     Accessible.role: Accessible.Button
     Accessible.name: recorder.isRecording ? qsTr("Recording: %1").arg(recorder.text) : qsTr("Record a key combination, now %1").arg(recorder.text)
     Accessible.onPressAction: start()
@@ -31,7 +31,6 @@ Rectangle {
         anchors.centerIn: parent
         text: recorder.text
         font.pixelSize: 12
-        font.family: recorder.textIsPlaceholder ? "" : "monospace"
         color: recorder.textIsPlaceholder ? Theme.tertiary : Theme.primary
     }
     TapHandler { onTapped: field.start() }
@@ -41,4 +40,5 @@ Rectangle {
         recorder: recorder
         onStartRequested: field.start()
     }
+    FocusRing { target: capture }
 }

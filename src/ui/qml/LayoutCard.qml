@@ -203,7 +203,7 @@ Rectangle {
                     RowLayout {
                         visible: card.editingName
                         spacing: 6
-                        TextField {
+                        PlainTextField {
                             id: nameField
                             objectName: "nameField"
                             maximumLength: card.models.maxNameLength
@@ -264,8 +264,6 @@ Rectangle {
                             visible: !card.isApplying
                             radius: 6
                             color: card.appliedSuccessfully || card.isActive ? Theme.darkGreen : Theme.darkPurple
-                            border.width: applyButton.visualFocus ? 1 : 0
-                            border.color: Theme.accentPurple
                             Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.InOutQuad } }
                         }
                         BusyIndicator {
@@ -288,9 +286,10 @@ Rectangle {
                                 text: card.appliedSuccessfully ? qsTr("Applied!") : card.isActive ? qsTr("Active") : qsTr("Apply")
                                 font.pixelSize: 11
                                 font.weight: Font.Medium
-                                color: card.appliedSuccessfully || card.isActive ? Theme.accentGreen : Theme.accentPurple
+                                color: card.appliedSuccessfully || card.isActive ? Theme.greenOnDark : Theme.accentOnDark
                             }
                         }
+                        FocusRing {}
                     }
                     PlainText {
                         visible: card.hotkey.length > 0
@@ -298,7 +297,6 @@ Rectangle {
                         text: card.hotkey
                         font.pixelSize: 9
                         font.weight: Font.Medium
-                        font.family: "monospace"
                         color: Theme.tertiary
                     }
                 }

@@ -104,7 +104,7 @@ Item {
             Layout.bottomMargin: 6
             implicitHeight: bannerColumn.implicitHeight + 16
             radius: 8
-            color: Theme.faded(Theme.accentPurple, 0.85)
+            color: Theme.accentFill
             Accessible.role: Accessible.Grouping
             Accessible.name: qsTr("New Display Configuration")
             ColumnLayout {
@@ -131,15 +131,15 @@ Item {
                     spacing: 8
                     ActionButton {
                         text: qsTr("Save as Profile")
-                        color: "white"
-                        fill: Theme.faded("white", 0.25)
+                        color: Theme.onFill
+                        fill: Theme.fillState(Theme.accentFillDeep, hovered, down)
                         horizontalPadding: 8
                         verticalPadding: 2
                         onClicked: page.saveProfileRequested()
                     }
                     ActionButton {
                         text: qsTr("Dismiss")
-                        color: Theme.faded("white", 0.7)
+                        color: Theme.onFill
                         onClicked: page.models.displays.dismissPendingConfiguration()
                     }
                 }
@@ -224,15 +224,12 @@ Item {
             Layout.topMargin: 6
             Layout.bottomMargin: 6
             spacing: 6
-            ActionButton {
+            FilledButton {
                 objectName: "saveCurrentLayout"
                 Layout.fillWidth: true
                 symbol: "plus"
                 text: qsTr("Save Current Layout")
                 fontSize: 12
-                bold: true
-                color: "white"
-                fill: Theme.accentPurple
                 verticalPadding: 5
                 enabled: page.granted
                 onClicked: page.saveLayoutRequested()
@@ -318,8 +315,8 @@ Item {
                 Loader {
                     id: profileMenu
                     active: false
-                    sourceComponent: Menu {
-                        MenuItem {
+                    sourceComponent: ContextMenu {
+                        ContextMenuItem {
                             text: qsTr("Rename Profile")
                             icon.source: "image://symbol/pencil/" + String(Theme.primary)
                             onTriggered: renamePopover.openWith(page.models.displays.currentProfileName)
@@ -374,7 +371,7 @@ Item {
                 spacing: 8
                 EscapeLayer { active: renamePopover.visible; onCloseRequested: renamePopover.close() }
                 PlainText { text: qsTr("Rename Profile"); font.pixelSize: 12; font.weight: Font.DemiBold; color: Theme.primary }
-                TextField {
+                PlainTextField {
                     id: field
                     width: 180
                     maximumLength: page.models.maxNameLength
@@ -388,7 +385,6 @@ Item {
                     DialogButton {
                         text: qsTr("Save")
                         highlighted: true
-                        palette.highlight: Theme.accentPurple
                         enabled: field.text.length > 0
                         onClicked: renamePopover.save()
                     }

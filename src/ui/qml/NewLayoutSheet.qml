@@ -63,7 +63,7 @@ Popup {
         ColumnLayout {
             spacing: 4
             PlainText { text: qsTr("Layout Name"); font.pixelSize: 11; color: Theme.secondary }
-            TextField {
+            PlainTextField {
                 id: nameField
                 objectName: "layoutNameField"
                 maximumLength: sheet.models.maxNameLength
@@ -155,7 +155,6 @@ Popup {
                 text: sheet.models.actions.capturing ? "…" : qsTr("Save Layout")
                 Accessible.name: qsTr("Save Layout")
                 highlighted: true
-                palette.highlight: Theme.accentPurple
                 enabled: nameField.text.length > 0 && !sheet.models.actions.capturing
                 onClicked: sheet.models.actions.saveNewLayout(nameField.text, sheet.selectedIcon)
                 BusyIndicator { anchors.centerIn: parent; visible: sheet.models.actions.capturing; running: visible; width: 18; height: 18 }

@@ -61,7 +61,7 @@ Popup {
         ColumnLayout {
             spacing: 4
             PlainText { text: qsTr("Profile Name"); font.pixelSize: 11; color: Theme.secondary }
-            TextField {
+            PlainTextField {
                 id: nameField
                 Layout.fillWidth: true
                 maximumLength: sheet.models.maxNameLength
@@ -121,7 +121,6 @@ Popup {
             DialogButton {
                 text: qsTr("Save Profile")
                 highlighted: true
-                palette.highlight: Theme.accentPurple
                 enabled: nameField.text.length > 0
                 onClicked: {
                     sheet.models.displays.createProfile(nameField.text, sheet.selectedLayoutId)

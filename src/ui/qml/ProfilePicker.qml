@@ -87,9 +87,9 @@ ColumnLayout {
                 acceptedButtons: Qt.RightButton
                 onTapped: rowMenu.popup()
             }
-            Menu {
+            ContextMenu {
                 id: rowMenu
-                MenuItem {
+                ContextMenuItem {
                     text: qsTr("Rename")
                     onTriggered: {
                         renameField.text = row.modelData.name
@@ -122,7 +122,7 @@ ColumnLayout {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 Item { width: 18; height: 14; Symbol { anchors.centerIn: parent; name: row.modelData.singleDisplay ? "laptopcomputer" : "display.2"; size: 14; color: Theme.secondary } }
-                TextField {
+                PlainTextField {
                     id: renameField
                     Layout.fillWidth: true
                     maximumLength: picker.layoutCard.models.maxNameLength

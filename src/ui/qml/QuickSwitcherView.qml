@@ -31,15 +31,13 @@ Rectangle {
             Layout.bottomMargin: 12
             spacing: 10
             Symbol { name: "magnifyingglass"; size: 15; color: Theme.secondary }
-            TextField {
+            PlainTextField {
                 id: searchField
                 Layout.fillWidth: true
                 focus: true
                 placeholderText: qsTr("Search layouts...")
                 font.pixelSize: 15
-                color: Theme.primary
-                placeholderTextColor: Theme.tertiary
-                background: Item {}
+                framed: false
                 text: view.switcher.searchText
                 onTextEdited: view.switcher.searchText = text
                 Accessible.name: qsTr("Search layouts")
@@ -212,7 +210,6 @@ Rectangle {
                                 text: row.hotkey
                                 font.pixelSize: 10
                                 font.weight: Font.Medium
-                                font.family: "DejaVu Sans Mono"
                                 color: Theme.secondary
                                 Accessible.ignored: true
                             }

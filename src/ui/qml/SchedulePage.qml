@@ -56,7 +56,7 @@ Item {
                     Accessible.ignored: true
                 }
             }
-            Switch {
+            ToggleSwitch {
                 id: featureSwitch
                 enabled: page.editor.available
                 checked: page.editor.isEnabled

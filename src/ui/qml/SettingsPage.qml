@@ -54,7 +54,7 @@ Item {
                 Accessible.ignored: true
             }
         }
-        Switch {
+        ToggleSwitch {
             id: toggle
             Layout.alignment: Qt.AlignVCenter
             focusPolicy: Qt.StrongFocus
