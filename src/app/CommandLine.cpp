@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 
 #include "app/commands/Commands.h"
+#include "app/commands/ErrorText.h"
 #include "app/reference/ReferenceWriter.h"
 #include "support/Log.h"
+#include "support/PrintableText.h"
 
 #include <QCommandLineParser>
 #include <QCoroTask>
@@ -64,14 +66,14 @@ QString displayProblem() {
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         if (wayland.isEmpty())
-            return QStringLiteral("no display to show Tavorin on (neither DISPLAY nor "
+            return QStringLiteral("No display to show Tavorin on (neither DISPLAY nor "
                                   "WAYLAND_DISPLAY is set); 'tavorin --help' lists the commands");
         const QString socket =
             QDir::isAbsolutePath(wayland)
                 ? wayland
                 : QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(wayland);
         if (!QFileInfo::exists(socket))
-            return QStringLiteral("no display to show Tavorin on (no Wayland compositor at %1); "
+            return QStringLiteral("No display to show Tavorin on (no Wayland compositor at %1); "
                                   "'tavorin --help' lists the commands")
                 .arg(socket);
         return {};
@@ -80,7 +82,7 @@ QString displayProblem() {
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
     if (failed)
-        return QStringLiteral("no display to show Tavorin on (cannot open %1); "
+        return QStringLiteral("No display to show Tavorin on (cannot open %1); "
                               "'tavorin --help' lists the commands")
             .arg(qEnvironmentVariable("DISPLAY"));
     return {};
@@ -95,10 +97,15 @@ int runCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(applicationDescription());
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    for (const CommandOption& option : globalOptions())
+    QStringList optionNames;
+    for (const CommandOption& option : globalOptions()) {
         parser.addOption(QCommandLineOption(option.names, option.description));
+        for (const QString& name : option.names)
+            optionNames << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    }
     if (!parser.parse(arguments)) {
-        err << "tavorin: " << parser.errorText() << " (see 'tavorin --help')\n";
+        err << "tavorin: " << errorSentence(optionError(parser, optionNames))
+            << " (see 'tavorin --help')\n";
         return kExitUsage;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -116,7 +123,11 @@ int runCommandLine(const QStringList& arguments) {
         return writeReference(positional.mid(1), err);
     const Command* command = findCommand(positional.first());
     if (!command) {
-        err << "tavorin: unknown command '" << positional.first() << "' (see 'tavorin --help')\n";
+        QStringList names;
+        for (const Command& known : commands())
+            names << known.name;
+        err << "tavorin: Unknown command '" << printable(positional.first()) << '\''
+            << suggestion(positional.first(), names) << " (see 'tavorin --help')\n";
         return kExitUsage;
     }
     CommandContext context(command->name, positional.mid(1), out, err);

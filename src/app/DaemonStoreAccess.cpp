@@ -271,6 +271,14 @@ HotkeyChange DaemonStoreAccess::setHotkey(const QUuid& layoutId,
     change.live = true;
     if (combination)
         change.registrationStatus = reply.arguments().value(0).toInt();
+    // A combination that could not be taken is not kept; a resident of an earlier version
+    // kept it all the same.
+    if (change.registrationStatus.value_or(0) != 0) {
+        change.stored = std::ranges::any_of(layouts(), [&](const Layout& layout) {
+            return layout.id == layoutId && layout.hotkeyKeyCode == combination->keyCode &&
+                   layout.hotkeyModifiers == combination->modifierFlags;
+        });
+    }
     return change;
 }
 

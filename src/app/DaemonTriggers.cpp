@@ -64,7 +64,8 @@ ScheduleManager& DaemonTriggers::scheduleManager() {
 
 bool DaemonTriggers::storeLayoutChange(AppState::ChangeId change, const QString& what,
                                        const QString& failure,
-                                       std::function<QVariantList()> onStored) {
+                                       std::function<QVariantList()> onStored,
+                                       std::function<void()> afterTakeBack) {
     AppState& store = daemon_.appState();
     if (store.saveLayouts())
         return true;
@@ -73,7 +74,11 @@ bool DaemonTriggers::storeLayoutChange(AppState::ChangeId change, const QString&
         {[&store] { return store.saveLayouts(); }, [&store] { return store.lastSaveError(); },
          failure},
         [call = message(), onStored = std::move(onStored)] { return call.createReply(onStored()); },
-        [&store, change, what] { store.takeBack(change, what); });
+        [&store, change, what, afterTakeBack = std::move(afterTakeBack)] {
+            store.takeBack(change, what);
+            if (afterTakeBack)
+                afterTakeBack();
+        });
     return false;
 }
 
@@ -113,23 +118,42 @@ int DaemonTriggers::SetHotkey(const QString& layoutId, qulonglong modifierFlags,
         refuse(daemonErrorFailed, QStringLiteral("not a key combination: ") + *problem);
         return 0;
     }
+    if (const auto problem = newCombinationProblem(modifierFlags, quint16(keyCode))) {
+        refuse(daemonErrorFailed, *problem);
+        return 0;
+    }
     const quint64 modifiers = modifierFlags & modifierFlag::recordable;
     const auto key = quint16(keyCode);
-    const QString what =
-        QStringLiteral("the hotkey of layout '%1'").arg(store.layoutWithId(id)->name);
-    store.setHotkey(id, hotkeyDisplayString(modifiers, key), modifiers, key);
-    // Registered once stored: a combination that is not kept must not be held either.
-    const auto registered = [this, id]() -> int {
-        HotkeyManager* manager = hotkeyManager();
-        if (!manager)
-            return hotkeyStatus::unavailable;
+    const Layout current = *store.layoutWithId(id);
+    const QString what = QStringLiteral("the hotkey of layout '%1'").arg(current.name);
+    const QString text = hotkeyDisplayString(modifiers, key);
+    // Taken before it is stored: a combination that cannot be held is refused and not kept,
+    // and the layout goes on holding the one it had.
+    HotkeyManager* manager = hotkeyManager();
+    if (manager) {
+        Layout wanted = current;
+        wanted.hotkey = text;
+        wanted.hotkeyModifiers = modifiers;
+        wanted.hotkeyKeyCode = key;
+        const qint32 status = manager->registerHotkey(wanted).value_or(hotkeyStatus::held);
+        if (status != hotkeyStatus::held) {
+            manager->holdStoredHotkey(current);
+            return status;
+        }
+    }
+    const qint32 status = manager ? hotkeyStatus::held : hotkeyStatus::unavailable;
+    store.setHotkey(id, text, modifiers, key);
+    // A combination that is not kept must not be held either.
+    const auto holdStored = [this, id] {
         const auto layout = daemon_.appState().layoutWithId(id);
-        return layout ? manager->registerHotkey(*layout).value_or(0) : 0;
+        if (HotkeyManager* held = hotkeyManager(); held && layout)
+            held->holdStoredHotkey(*layout);
     };
-    if (!storeLayoutChange(store.lastChange(), what, QStringLiteral("the hotkey was not set - "),
-                           [registered] { return QVariantList{registered()}; }))
+    if (!storeLayoutChange(
+            store.lastChange(), what, QStringLiteral("the hotkey was not set - "),
+            [status] { return QVariantList{status}; }, holdStored))
         return 0;
-    return registered();
+    return status;
 }
 
 void DaemonTriggers::ClearHotkey(const QString& layoutId) {

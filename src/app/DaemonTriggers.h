@@ -65,8 +65,10 @@ private:
     // `failure` with the reason, so it never is stored later.
     // True when stored at once: the method answers. Otherwise the caller is answered here,
     // after a delayed store with what `onStored` gives (it does what must follow the store).
+    // `afterTakeBack` undoes what went before the store when the change is taken back.
     bool storeLayoutChange(AppState::ChangeId change, const QString& what, const QString& failure,
-                           std::function<QVariantList()> onStored);
+                           std::function<QVariantList()> onStored,
+                           std::function<void()> afterTakeBack = {});
     void storeScheduleChange(ScheduleManager::ChangeId change, const QString& what,
                              const QString& failure);
 

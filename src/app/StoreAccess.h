@@ -46,9 +46,10 @@ struct ResidentApply {
 // What became of a hotkey change.
 struct HotkeyChange {
     bool stored = false;
-    QString error;                            // why not, when not stored
+    QString error;                            // why not, when not stored and not refused
     bool live = false;                        // a running Tavorin took the change at once
-    std::optional<qint32> registrationStatus; // its answer when it registered the combination
+    std::optional<qint32> registrationStatus; // its answer when it registered the combination;
+                                              // non-zero: not taken, and so not stored
 };
 
 class StoreAccess {

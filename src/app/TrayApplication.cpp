@@ -10,6 +10,7 @@
 #include "app/ResidentSession.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
+#include "app/commands/ErrorText.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
@@ -47,7 +48,7 @@ namespace {
 const QString logComponent = QStringLiteral("MenuBarDropdownView");
 
 int failStart(const QString& message) {
-    QTextStream(stderr) << "tavorin: " << message << '\n';
+    QTextStream(stderr) << "tavorin: " << errorSentence(message) << '\n';
     return 1;
 }
 

@@ -35,6 +35,33 @@ qint32 hotkeyStatusCode(HotkeyService::Status status) {
     return hotkeyStatus::unavailable;
 }
 
+QString hotkeyRefusal(qint32 status, const QString& combination, const QString& holder) {
+    switch (status) {
+    case hotkeyStatus::alreadyTaken:
+        if (!holder.isEmpty())
+            return QObject::tr("Layout '%1' already uses %2.").arg(holder, combination);
+        return QObject::tr("Another program already uses %1.").arg(combination);
+    case hotkeyStatus::invalidCombination:
+        return QObject::tr("This desktop cannot take %1 as a hotkey.").arg(combination);
+    case hotkeyStatus::unavailable:
+        return QObject::tr("Tavorin cannot reach the desktop to take %1.").arg(combination);
+    default:
+        return QObject::tr("%1 could not be taken as a hotkey.").arg(combination);
+    }
+}
+
+std::optional<Layout> layoutWithCombination(const std::vector<Layout>& layouts, const QUuid& except,
+                                            const KeyCombination& combination) {
+    const quint16 mask = HotkeyManager::carbonModifiers(combination.modifierFlags);
+    for (const Layout& layout : layouts) {
+        if (layout.id != except && layout.hotkeyKeyCode == combination.keyCode &&
+            layout.hotkeyModifiers &&
+            HotkeyManager::carbonModifiers(*layout.hotkeyModifiers) == mask)
+            return layout;
+    }
+    return std::nullopt;
+}
+
 HotkeyManager::HotkeyManager(HotkeyService& service, LayoutAccess layouts, ApplyLayout apply,
                              QObject* parent)
     : QObject(parent), service_(service), layouts_(std::move(layouts)), apply_(std::move(apply)) {
@@ -83,9 +110,12 @@ std::optional<qint32> HotkeyManager::registerLayoutHotkey(const Layout& layout) 
     const auto registration = service_.registerHotkey(id, *layout.hotkeyKeyCode, mask);
     if (registration.status == HotkeyService::Status::Held && registration.reference) {
         registeredHotkeys_[layout.id] = *registration.reference;
-        logLine(QStringLiteral("HotkeyManager: Registered hotkey '") +
-                layout.hotkey.value_or(QStringLiteral("?")) + QStringLiteral("' for layout '") +
-                layout.name + QLatin1Char('\''));
+        // The combination as held, in words; an old stored label may hold other symbols.
+        const QString text =
+            layout.hotkey ? hotkeyDisplayString(*layout.hotkeyModifiers, *layout.hotkeyKeyCode)
+                          : QStringLiteral("?");
+        logLine(QStringLiteral("HotkeyManager: Registered hotkey '") + text +
+                QStringLiteral("' for layout '") + layout.name + QLatin1Char('\''));
         return hotkeyStatus::held;
     }
     const qint32 status = hotkeyStatusCode(registration.status);
@@ -114,6 +144,13 @@ void HotkeyManager::unregisterHotkey(const QUuid& layoutId) {
     logLine(QStringLiteral("HotkeyManager: Unregistered hotkey for layout ") + uuidText(layoutId));
 }
 
+void HotkeyManager::holdStoredHotkey(const Layout& layout) {
+    if (layout.hotkeyKeyCode && layout.hotkeyModifiers)
+        registerHotkey(layout);
+    else
+        unregisterHotkey(layout.id);
+}
+
 void HotkeyManager::unregisterAllHotkeys() {
     for (const auto& [layoutId, reference] : registeredHotkeys_)
         service_.unregisterHotkey(reference);
@@ -131,7 +168,9 @@ void HotkeyManager::registerQuickSwitcherHotkey() {
         service_.registerHotkey(quickSwitcherHotkeyID, quickSwitcherKeyCode, quickSwitcherMask);
     if (registration.status == HotkeyService::Status::Held && registration.reference) {
         quickSwitcherHotkeyRef_ = registration.reference;
-        logLine(QStringLiteral("HotkeyManager: Registered Quick Switcher hotkey \u2318\u21E7L"));
+        logLine(QStringLiteral("HotkeyManager: Registered Quick Switcher hotkey ") +
+                hotkeyDisplayString(quickSwitcherCombination.modifierFlags,
+                                    quickSwitcherCombination.keyCode));
     } else {
         logLine(
             QStringLiteral("HotkeyManager: Failed to register Quick Switcher hotkey - status: ") +

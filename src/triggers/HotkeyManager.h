@@ -7,6 +7,7 @@
 
 #include "model/Layout.h"
 #include "platform/HotkeyService.h"
+#include "triggers/KeyCombination.h"
 #include "triggers/LayoutAccess.h"
 
 #include <QCoroTask>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tavorin {
 
@@ -30,6 +32,16 @@ constexpr qint32 unavailable = -9880;
 
 qint32 hotkeyStatusCode(HotkeyService::Status status);
 
+// Why a combination (its text) was not taken, as a sentence for people, from the status its
+// registration reported. `holder` names the layout that already holds the combination, when
+// one does.
+QString hotkeyRefusal(qint32 status, const QString& combination, const QString& holder = {});
+
+// The first layout other than `except` that stores `combination` (as the hotkey service tells
+// combinations apart), to name who holds it.
+std::optional<Layout> layoutWithCombination(const std::vector<Layout>& layouts, const QUuid& except,
+                                            const KeyCombination& combination);
+
 class HotkeyManager : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +50,7 @@ public:
     using ApplyLayout = std::function<QCoro::Task<>(Layout)>;
 
     static constexpr quint32 quickSwitcherHotkeyID = 9999;
-    static constexpr quint16 quickSwitcherKeyCode = 37;  // L
+    static constexpr quint16 quickSwitcherKeyCode = quickSwitcherCombination.keyCode;
     static constexpr quint16 quickSwitcherMask = 0x0300; // command (Super) + shift
 
     HotkeyManager(HotkeyService& service, LayoutAccess layouts, ApplyLayout apply,
@@ -54,6 +66,10 @@ public:
     std::optional<qint32> registerHotkey(const Layout& layout);
     void unregisterHotkey(const QUuid& layoutId);
     void unregisterAllHotkeys();
+    // Makes what is held for the layout match its stored combination: registers it, or
+    // releases what is held when it has none. Puts a registration back after a refused or
+    // taken-back change.
+    void holdStoredHotkey(const Layout& layout);
     // Runs on the main thread after a press was reported.
     void handleHotkey(quint32 id);
 

@@ -31,7 +31,7 @@ void HotkeyRecorder::flagsChanged(quint64 modifierFlags) {
         return;
     const quint64 held = modifierFlags & modifierFlag::recordable;
     if (held != 0)
-        setText(modifierSymbols(held) + QStringLiteral("..."), false);
+        setText(modifierText(held) + QStringLiteral("+..."), false);
     else
         setText(QStringLiteral("Press keys..."), true);
 }
@@ -42,7 +42,7 @@ bool HotkeyRecorder::keyDown(quint64 modifierFlags, quint16 keyCode) {
     if (isModifierKey(keyCode))
         return true;
     const quint64 modifiers = modifierFlags & modifierFlag::recordable;
-    if (const auto problem = combinationProblem(modifiers, keyCode)) {
+    if (const auto problem = newCombinationProblem(modifiers, keyCode)) {
         // Recording goes on: the user may still press an acceptable combination.
         setRefusal(*problem);
         beep_();
@@ -59,6 +59,13 @@ bool HotkeyRecorder::keyDown(quint64 modifierFlags, quint16 keyCode) {
 
 void HotkeyRecorder::focusLost() {
     setRecording(false);
+    updateDisplay();
+}
+
+void HotkeyRecorder::refuse(const QString& reason) {
+    setRefusal(reason);
+    beep_();
+    setRecording(true);
     updateDisplay();
 }
 

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE bool keyDown(quint64 modifierFlags, quint16 keyCode);
     // The control lost keyboard focus: recording ends without a combination.
     Q_INVOKABLE void focusLost();
+    // The host could not take the combination just delivered (another program holds it):
+    // says why, and recording goes on for another one.
+    Q_INVOKABLE void refuse(const QString& reason);
 
 Q_SIGNALS:
     void isRecordingChanged();

@@ -3,6 +3,7 @@
 #include "platform/VirtualKeys.h"
 
 #include <QHash>
+#include <QObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace tavorin {
 
 const std::map<quint16, QString>& keyCodeNames() {
+    // As GNOME's and KDE's shortcut settings write them: letters in capitals, punctuation as
+    // the character on the key, other keys by the word printed on them.
     static const std::map<quint16, QString> names = [] {
         std::map<quint16, QString> table;
         const std::pair<const char*, quint16> entries[] = {
@@ -64,16 +67,52 @@ const std::map<quint16, QString>& keyCodeNames() {
             {"F10", 109},
             {"F11", 103},
             {"F12", 111},
-            // Other keys
+            // Other keys; 51 is the key left of the backspace position, Backspace here.
             {"Space", 49},
             {"Return", 36},
             {"Tab", 48},
-            {"Delete", 51},
+            {"Backspace", 51},
             {"Esc", 53},
-            {"\u2190", 123},
-            {"\u2192", 124},
-            {"\u2193", 125},
-            {"\u2191", 126},
+            {"Left", 123},
+            {"Right", 124},
+            {"Down", 125},
+            {"Up", 126},
+            {"Insert", 114},
+            {"Delete", 117},
+            {"Home", 115},
+            {"End", 119},
+            {"Page Up", 116},
+            {"Page Down", 121},
+            // Punctuation of the main block
+            {"-", 27},
+            {"=", 24},
+            {"[", 33},
+            {"]", 30},
+            {";", 41},
+            {"'", 39},
+            {"\\", 42},
+            {",", 43},
+            {".", 47},
+            {"/", 44},
+            {"`", 50},
+            // Keypad; its operators in words, since "+" joins the parts of a combination.
+            {"Keypad 0", 82},
+            {"Keypad 1", 83},
+            {"Keypad 2", 84},
+            {"Keypad 3", 85},
+            {"Keypad 4", 86},
+            {"Keypad 5", 87},
+            {"Keypad 6", 88},
+            {"Keypad 7", 89},
+            {"Keypad 8", 91},
+            {"Keypad 9", 92},
+            {"Keypad Decimal", 65},
+            {"Keypad Multiply", 67},
+            {"Keypad Plus", 69},
+            {"Keypad Divide", 75},
+            {"Keypad Enter", 76},
+            {"Keypad Minus", 78},
+            {"Keypad Equal", 81},
         };
         for (const auto& [name, code] : entries)
             table.emplace(code, QString::fromUtf8(name));
@@ -82,24 +121,24 @@ const std::map<quint16, QString>& keyCodeNames() {
     return names;
 }
 
-QString modifierSymbols(quint64 flags) {
-    QString symbols;
-    if (flags & modifierFlag::control)
-        symbols += QChar(0x2303);
-    if (flags & modifierFlag::option)
-        symbols += QChar(0x2325);
-    if (flags & modifierFlag::shift)
-        symbols += QChar(0x21E7);
+QString modifierText(quint64 flags) {
+    QStringList words;
     if (flags & modifierFlag::command)
-        symbols += QChar(0x2318);
-    return symbols;
+        words << QStringLiteral("Super");
+    if (flags & modifierFlag::control)
+        words << QStringLiteral("Control");
+    if (flags & modifierFlag::option)
+        words << QStringLiteral("Alt");
+    if (flags & modifierFlag::shift)
+        words << QStringLiteral("Shift");
+    return words.join(u'+');
 }
 
 QString hotkeyDisplayString(quint64 modifierFlags, quint16 keyCode) {
-    QString text = modifierSymbols(modifierFlags);
+    QString text = modifierText(modifierFlags);
     const auto& names = keyCodeNames();
     if (const auto it = names.find(keyCode); it != names.end())
-        text += it->second;
+        text += (text.isEmpty() ? QString() : QStringLiteral("+")) + it->second;
     return text;
 }
 
@@ -123,6 +162,31 @@ std::optional<QString> combinationProblem(quint64 modifierFlags, quint16 keyCode
                           "alone)");
 }
 
+std::optional<QString> newCombinationProblem(quint64 modifierFlags, quint16 keyCode) {
+    if (const auto problem = combinationProblem(modifierFlags, keyCode)) {
+        QString sentence = *problem;
+        sentence[0] = sentence[0].toUpper();
+        return sentence + u'.';
+    }
+    if ((modifierFlags & modifierFlag::recordable) == quickSwitcherCombination.modifierFlags &&
+        keyCode == quickSwitcherCombination.keyCode)
+        return QObject::tr("%1 opens the quick switcher.")
+            .arg(hotkeyDisplayString(modifierFlags, keyCode));
+    return std::nullopt;
+}
+
+namespace {
+
+// Names compare without case, spaces or underscores: "Page Up", "page_up" and "PageUp" agree.
+QString wordKey(const QString& word) {
+    QString key = word.toLower();
+    key.remove(u' ');
+    key.remove(u'_');
+    return key;
+}
+
+} // namespace
+
 std::optional<KeyCombination> parseKeyCombination(const QString& text) {
     static const QHash<QString, quint64> modifierWords = {
         {QStringLiteral("super"), modifierFlag::command},
@@ -138,22 +202,25 @@ std::optional<KeyCombination> parseKeyCombination(const QString& text) {
     static const QHash<QString, quint16> keyWords = [] {
         QHash<QString, quint16> words;
         for (const auto& [code, name] : keyCodeNames())
-            words.insert(name.toLower(), code);
-        words.insert(QStringLiteral("left"), 123);
-        words.insert(QStringLiteral("right"), 124);
-        words.insert(QStringLiteral("down"), 125);
-        words.insert(QStringLiteral("up"), 126);
-        words.insert(QStringLiteral("escape"), 53);
-        words.insert(QStringLiteral("backspace"), 51);
-        words.insert(QStringLiteral("enter"), 36);
+            words.insert(wordKey(name), code);
+        // X's key names, and the arrows as they were written before.
+        const std::pair<const char*, quint16> aliases[] = {
+            {"escape", 53},      {"enter", 36},        {"minus", 27},     {"equal", 24},
+            {"bracketleft", 33}, {"bracketright", 30}, {"semicolon", 41}, {"apostrophe", 39},
+            {"backslash", 42},   {"comma", 43},        {"period", 47},    {"slash", 44},
+            {"grave", 50},       {"\u2190", 123},      {"\u2192", 124},   {"\u2193", 125},
+            {"\u2191", 126},
+        };
+        for (const auto& [name, code] : aliases)
+            words.insert(QString::fromUtf8(name), code);
         return words;
     }();
 
     KeyCombination combination;
     bool haveKey = false;
-    const QStringList parts = text.trimmed().toLower().split(QLatin1Char('+'));
+    const QStringList parts = text.split(QLatin1Char('+'));
     for (const QString& raw : parts) {
-        const QString part = raw.trimmed();
+        const QString part = wordKey(raw.trimmed());
         if (const auto m = modifierWords.constFind(part); m != modifierWords.constEnd()) {
             combination.modifierFlags |= *m;
         } else if (const auto k = keyWords.constFind(part); k != keyWords.constEnd()) {

@@ -21,13 +21,26 @@ inline constexpr quint64 function = 0x800000;
 inline constexpr quint64 recordable = shift | control | option | command;
 } // namespace modifierFlag
 
-// Names of the keys a combination is written with, by virtual key code.
+struct KeyCombination {
+    quint64 modifierFlags = 0;
+    quint16 keyCode = 0;
+};
+
+// The fixed combination that shows or hides the quick switcher.
+inline constexpr KeyCombination quickSwitcherCombination{
+    modifierFlag::command | modifierFlag::shift, 37}; // L
+
+// Names of the keys a combination is written with, by virtual key code: every key a
+// combination can hold has one.
 const std::map<quint16, QString>& keyCodeNames();
 
-// The held modifiers as symbols, always in the order control, option, shift, command.
-QString modifierSymbols(quint64 modifierFlags);
+// The held modifiers as Linux desktops write them, joined by "+", always in the order Super,
+// Control, Alt, Shift: "Super+Shift".
+QString modifierText(quint64 modifierFlags);
 
-// The modifier symbols followed by the key's name; a key without a name adds nothing.
+// The one way a combination is written for people, everywhere it is shown or logged: the
+// modifiers, then the key's name, joined by "+" ("Super+Alt+1", "Control+Page Up"). A key
+// without a name adds nothing. parseKeyCombination reads every such text back.
 QString hotkeyDisplayString(quint64 modifierFlags, quint16 keyCode);
 
 // Whether a combination may be taken from every application, or the reason it may not: the
@@ -38,15 +51,16 @@ QString hotkeyDisplayString(quint64 modifierFlags, quint16 keyCode);
 // stored combinations all ask here.
 std::optional<QString> combinationProblem(quint64 modifierFlags, quint16 keyCode);
 
-struct KeyCombination {
-    quint64 modifierFlags = 0;
-    quint16 keyCode = 0;
-};
+// Why a combination being set on a layout is refused, as a sentence for people: what
+// combinationProblem says, or that the combination is the quick switcher's. Stored
+// combinations are not asked here: a stored layout holding it keeps it, as it always did.
+std::optional<QString> newCombinationProblem(quint64 modifierFlags, quint16 keyCode);
 
-// Reads a combination typed on the command line, such as "super+shift+1" or "ctrl+alt+F5":
+// Reads a combination typed on the command line, such as "Super+Shift+1" or "ctrl+alt+F5":
 // modifier words (super, cmd, command, meta; shift; ctrl, control; alt, option) and exactly
-// one key name from keyCodeNames (case-insensitive; also left, right, up, down, escape,
-// backspace, enter). Nothing on any other input, including a combination without modifiers.
+// one key name from keyCodeNames, compared without case, spaces or underscores ("page_up"),
+// or one of X's names for it (escape, enter, minus, comma...). Nothing on any other input,
+// including a combination without modifiers.
 std::optional<KeyCombination> parseKeyCombination(const QString& text);
 
 } // namespace tavorin

@@ -93,13 +93,32 @@ void LayoutActions::toggleExcluded(const QString& layoutId, const QString& bundl
     store_.toggleExcludedApp(QUuid(layoutId), bundleId);
 }
 
-void LayoutActions::recordHotkey(const QString& layoutId, qulonglong modifierFlags, int keyCode) {
+QString LayoutActions::recordHotkey(const QString& layoutId, qulonglong modifierFlags,
+                                    int keyCode) {
     const QUuid id(layoutId);
     const auto code = static_cast<quint16>(keyCode);
-    store_.setHotkey(id, hotkeyDisplayString(modifierFlags, code), modifierFlags, code);
-    HotkeyManager* hotkeys = hotkeys_ ? hotkeys_() : nullptr;
-    if (const std::optional<Layout> layout = store_.layoutWithId(id); layout && hotkeys)
-        hotkeys->registerHotkey(*layout);
+    const std::optional<Layout> current = store_.layoutWithId(id);
+    if (!current)
+        return {};
+    if (const auto problem = newCombinationProblem(modifierFlags, code))
+        return *problem;
+    const QString text = hotkeyDisplayString(modifierFlags, code);
+    // Taken before it is stored, so a combination another program holds is never kept.
+    if (HotkeyManager* hotkeys = hotkeys_ ? hotkeys_() : nullptr) {
+        Layout wanted = *current;
+        wanted.hotkey = text;
+        wanted.hotkeyModifiers = modifierFlags;
+        wanted.hotkeyKeyCode = code;
+        const qint32 status = hotkeys->registerHotkey(wanted).value_or(hotkeyStatus::held);
+        if (status != hotkeyStatus::held) {
+            hotkeys->holdStoredHotkey(*current);
+            const auto holder = layoutWithCombination(store_.layouts(), id, {modifierFlags, code});
+            const bool heldByHolder = holder && hotkeys->registeredHotkeys().count(holder->id);
+            return hotkeyRefusal(status, text, heldByHolder ? holder->name : QString());
+        }
+    }
+    store_.setHotkey(id, text, modifierFlags, code);
+    return {};
 }
 
 void LayoutActions::clearHotkey(const QString& layoutId) {

@@ -51,8 +51,11 @@ public:
     // Replaces the windows with the current ones; drops every exclusion.
     Q_INVOKABLE void update(const QString& layoutId);
     Q_INVOKABLE void toggleExcluded(const QString& layoutId, const QString& bundleId);
-    // `modifierFlags` in the device-independent encoding, `keyCode` a virtual key code.
-    Q_INVOKABLE void recordHotkey(const QString& layoutId, qulonglong modifierFlags, int keyCode);
+    // `modifierFlags` in the device-independent encoding, `keyCode` a virtual key code. A
+    // combination that cannot be taken is not stored and the layout keeps the one it had;
+    // returns why, or empty when it was taken.
+    Q_INVOKABLE QString recordHotkey(const QString& layoutId, qulonglong modifierFlags,
+                                     int keyCode);
     Q_INVOKABLE void clearHotkey(const QString& layoutId);
     // Dragging one card over another: the dragged layout takes the other's place.
     Q_INVOKABLE void move(const QString& draggedId, const QString& targetId);

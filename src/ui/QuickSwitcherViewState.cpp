@@ -1,5 +1,6 @@
 #include "ui/QuickSwitcherViewState.h"
 
+#include "triggers/KeyCombination.h"
 #include "ui/LayoutActions.h"
 #include "ui/LayoutListModel.h"
 #include "ui/MenuState.h"
@@ -9,6 +10,11 @@
 #include <algorithm>
 
 namespace tavorin {
+
+QString QuickSwitcherViewState::toggleCombination() {
+    return hotkeyDisplayString(quickSwitcherCombination.modifierFlags,
+                               quickSwitcherCombination.keyCode);
+}
 
 QuickSwitcherViewState::QuickSwitcherViewState(LayoutListModel& layouts, LayoutActions& actions,
                                                MenuState& menu, QObject* parent)

@@ -30,6 +30,8 @@ class QuickSwitcherViewState : public QObject {
     // Rows can be pressed: nothing is being applied from here and the session allows moving
     // windows.
     Q_PROPERTY(bool rowsEnabled READ rowsEnabled NOTIFY rowsEnabledChanged)
+    // The combination that shows and hides the switcher, as every combination is written.
+    Q_PROPERTY(QString toggleCombination READ toggleCombination CONSTANT)
 
 public:
     static constexpr int closeDelayMs = 500;
@@ -45,6 +47,7 @@ public:
     bool isApplying() const { return isApplying_; }
     QString appliedLayoutId() const { return appliedLayoutId_; }
     bool rowsEnabled() const;
+    static QString toggleCombination();
 
     // Up and Down: the highlight stays within the rows.
     Q_INVOKABLE void moveHighlight(int rows);

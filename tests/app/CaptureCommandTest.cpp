@@ -95,7 +95,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), notAFolder);
         const Run run = runTavorin({"capture", "Desk"}, env);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith(QStringLiteral("tavorin capture: could not store the new "
+        QVERIFY2(run.err.startsWith(QStringLiteral("tavorin capture: Could not store the new "
                                                    "layout - ")) &&
                      run.err.contains(QStringLiteral("Not a directory")) &&
                      run.err.count(u'\n') == 1,
@@ -111,15 +111,15 @@ private Q_SLOTS:
                                     << "tavorin capture: No windows to capture\n";
         QTest::newRow("no display")
             << QStringList{"capture", "Nowhere"} << false << 1
-            << "tavorin capture: cannot reach the desktop: cannot open X display";
+            << "tavorin capture: Cannot reach the desktop: cannot open X display";
         QTest::newRow("no name") << QStringList{"capture"} << true << 2 << "tavorin capture:";
         QTest::newRow("blank name") << QStringList{"capture", "  "} << true << 2
-                                    << "tavorin capture: the layout needs a name\n";
+                                    << "tavorin capture: The layout needs a name\n";
         QTest::newRow("name of 257 characters")
             << QStringList{"capture", QString(257, u'n')} << true << 2
-            << "tavorin capture: a name holds at most 256 characters";
+            << "tavorin capture: A name holds at most 256 characters";
         QTest::newRow("unknown icon") << QStringList{"capture", "X", "--icon", "../../etc"} << true
-                                      << 2 << "tavorin capture: unknown icon '../../etc'";
+                                      << 2 << "tavorin capture: Unknown icon '../../etc'";
     }
     void failuresAreOneLineAndStoreNothing() {
         QFETCH(QStringList, args);

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("expected"); // in stdout on success, starts stderr otherwise
         QTest::newRow("no command, no display")
-            << QStringList{} << 1 << QStringLiteral("tavorin: no display to show Tavorin on");
+            << QStringList{} << 1 << QStringLiteral("tavorin: No display to show Tavorin on");
         QTest::newRow("--help") << QStringList{"--help"} << 0 << QStringLiteral("Commands:");
         QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("tavorin ");
         for (const char* command : {"layouts", "export", "import"}) {
@@ -103,13 +103,35 @@ private Q_SLOTS:
                 << QStringLiteral("Usage: tavorin %1 [options]").arg(command);
         }
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2
-                                         << QStringLiteral("tavorin: unknown command 'frobnicate'");
+                                         << QStringLiteral("tavorin: Unknown command 'frobnicate' "
+                                                           "(see 'tavorin --help')");
+        // A near miss is answered with what was meant.
+        QTest::newRow("command one letter short")
+            << QStringList{"layout"} << 2
+            << QStringLiteral("tavorin: Unknown command 'layout'; did you mean 'layouts'? (see "
+                              "'tavorin --help')");
+        QTest::newRow("command with letters swapped")
+            << QStringList{"aplpy", "Work"} << 2
+            << QStringLiteral("tavorin: Unknown command 'aplpy'; did you mean 'apply'?");
+        QTest::newRow("start of one command")
+            << QStringList{"sched"} << 2
+            << QStringLiteral("tavorin: Unknown command 'sched'; did you mean 'schedules'?");
+        QTest::newRow("option of the command")
+            << QStringList{"layouts", "--jsno"} << 2
+            << QStringLiteral("tavorin layouts: Unknown option '--jsno'; did you mean '--json'? "
+                              "(usage: tavorin layouts");
+        QTest::newRow("global option")
+            << QStringList{"--verbos"} << 2
+            << QStringLiteral("tavorin: Unknown option '--verbos'; did you mean '--verbose'?");
+        QTest::newRow("option far from any")
+            << QStringList{"layouts", "--colour"} << 2
+            << QStringLiteral("tavorin layouts: Unknown option '--colour' (usage:");
         QTest::newRow("unknown option") << QStringList{"layouts", "--colour"} << 2
                                         << QStringLiteral("tavorin layouts: Unknown option");
         QTest::newRow("missing file")
-            << QStringList{"import"} << 2 << QStringLiteral("tavorin import: missing argument");
+            << QStringList{"import"} << 2 << QStringLiteral("tavorin import: Missing argument");
         QTest::newRow("extra argument") << QStringList{"export", "a.json", "b.json"} << 2
-                                        << QStringLiteral("tavorin export: too many arguments");
+                                        << QStringLiteral("tavorin export: Too many arguments");
     }
     void helpAndUsage() {
         QFETCH(QStringList, args);
@@ -163,8 +185,9 @@ private Q_SLOTS:
         const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].startsWith(QStringLiteral("NAME")));
-        QCOMPARE(lines[1].simplified(), QStringLiteral("Work 3 Browser, Terminal ⇧⌘1"));
-        QCOMPARE(lines[3].simplified(), QStringLiteral("Lying 1 Editor ⇧A"));
+        // Written as Linux desktops write combinations, whatever symbols the label holds.
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Work 3 Browser, Terminal Super+Shift+1"));
+        QCOMPARE(lines[3].simplified(), QStringLiteral("Lying 1 Editor Shift+A"));
         QVERIFY(!text.out.contains(QChar(0x1b))); // no terminal control from a stored name
         QVERIFY(lines[2].contains(QStringLiteral("Editor")));
 
@@ -179,9 +202,10 @@ private Q_SLOTS:
         QCOMPARE(first[QStringLiteral("windows")].toInt(), 3);
         QCOMPARE(first[QStringLiteral("apps")].toArray(),
                  QJsonArray::fromStringList({"Browser", "Terminal"}));
-        QCOMPARE(first[QStringLiteral("hotkey")].toString(), QStringLiteral("⇧⌘1"));
+        QCOMPARE(first[QStringLiteral("hotkey")].toString(), QStringLiteral("Super+Shift+1"));
         QVERIFY(array[1].toObject()[QStringLiteral("hotkey")].isNull());
-        QCOMPARE(array[2].toObject()[QStringLiteral("hotkey")].toString(), QStringLiteral("⇧A"));
+        QCOMPARE(array[2].toObject()[QStringLiteral("hotkey")].toString(),
+                 QStringLiteral("Shift+A"));
         QCOMPARE(array[1].toObject()[QStringLiteral("name")].toString(), tricky.name);
     }
 
@@ -382,7 +406,7 @@ private Q_SLOTS:
         QVERIFY(Preferences(prefsPath()).setBytes(key, stored));
         const Run run = tavorin(args);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: the stored").arg(args.first())),
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: The stored").arg(args.first())),
                  qPrintable(run.err.left(300)));
         QVERIFY2(run.err.contains(reason), qPrintable(run.err.left(300)));
         QCOMPARE(Preferences(prefsPath()).bytes(key), std::optional<QByteArray>(stored));
@@ -413,7 +437,7 @@ private Q_SLOTS:
         QVERIFY(Preferences(prefsPath()).setBytes(prefkeys::layouts, "[{\"id\": 1}]"));
         const Run run = tavorin(args);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: the stored layouts could not be "
+        QVERIFY2(isOneLineError(run, QStringLiteral("tavorin %1: The stored layouts could not be "
                                                     "read")
                                          .arg(args.first())),
                  qPrintable(run.err));
@@ -455,7 +479,7 @@ private Q_SLOTS:
         const Run listed = tavorin(list);
         QCOMPARE(listed.exitCode, 1);
         QVERIFY2(
-            isOneLineError(listed, QStringLiteral("tavorin %1: the stored %2 could not be read")
+            isOneLineError(listed, QStringLiteral("tavorin %1: The stored %2 could not be read")
                                        .arg(list.first(), what)),
             qPrintable(listed.err));
         QVERIFY(listed.err.contains(QStringLiteral("a copy of them is kept at ")));
@@ -540,7 +564,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(err.startsWith(QStringLiteral("tavorin layouts: not enough memory")),
+        QVERIFY2(err.startsWith(QStringLiteral("tavorin layouts: Not enough memory")),
                  qPrintable(err));
     }
 };

@@ -224,7 +224,7 @@ private Q_SLOTS:
 
         const Run second = runTavorin({QStringLiteral("daemon")}, elsewhere);
         QCOMPARE(second.exitCode, 1);
-        QVERIFY2(second.err.contains(QStringLiteral("a Tavorin daemon is already running for this "
+        QVERIFY2(second.err.contains(QStringLiteral("A Tavorin daemon is already running for this "
                                                     "user (pid %1")
                                          .arg(resident->processId())),
                  qPrintable(second.err));
@@ -449,8 +449,10 @@ private Q_SLOTS:
                                  files_->filePath(QStringLiteral("import.json")));
         const Run changed = runTavorin(command, environment());
         QCOMPARE(changed.exitCode, 1);
+        // The failure starts the message (in capitals) or follows the command's own words.
         QVERIFY2(changed.err.contains(failure + QStringLiteral("preferences.json.lock is held by "
-                                                               "another process")),
+                                                               "another process"),
+                                      Qt::CaseInsensitive),
                  qPrintable(changed.err));
         const Run after = show();
         QCOMPARE(after.exitCode, before.exitCode);

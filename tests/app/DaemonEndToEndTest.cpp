@@ -20,6 +20,7 @@
 #include <QDBusPendingCall>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -412,7 +413,7 @@ private Q_SLOTS:
             tavorin({QStringLiteral("profiles"), QStringLiteral("save"), QStringLiteral("Other"),
                      QStringLiteral("--layout"), QStringLiteral("Nope")});
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY(refused.err.contains(QStringLiteral("no layout named 'Nope'")));
+        QVERIFY(refused.err.contains(QStringLiteral("No layout named 'Nope'")));
         QCOMPARE(decodeDisplayProfiles(
                      Preferences(prefsPath()).bytes(prefkeys::displayProfiles).value_or(""))
                      .profiles.size(),
@@ -456,6 +457,100 @@ private Q_SLOTS:
         const Run read = tavorin({QStringLiteral("config"), QStringLiteral("get")});
         QCOMPARE(read.exitCode, 0);
         QCOMPARE(read.out, get);
+    }
+
+    // The first key code whose keysyms hold `keysym`, from the server's keyboard mapping.
+    std::optional<xcb_keycode_t> keycodeOf(xcb_keysym_t keysym) const {
+        xcb_connection_t* c = x_->connection();
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+            c, xcb_get_keyboard_mapping(c, setup->min_keycode, quint8(count)), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const auto guard = qScopeGuard([reply] { free(reply); });
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        for (int i = 0; i < count * reply->keysyms_per_keycode; ++i) {
+            if (syms[i] == keysym)
+                return xcb_keycode_t(setup->min_keycode + i / reply->keysyms_per_keycode);
+        }
+        return std::nullopt;
+    }
+
+    QString listedHotkey(const QString& layout) {
+        const Run listed = tavorin({QStringLiteral("layouts"), QStringLiteral("--json")});
+        for (const QJsonValue& value : QJsonDocument::fromJson(listed.out.toUtf8()).array()) {
+            if (value[QStringLiteral("name")].toString() == layout)
+                return value[QStringLiteral("hotkey")].toString();
+        }
+        return QStringLiteral("(no layout %1)").arg(layout);
+    }
+
+    // What `tavorin layouts --json` prints is what `tavorin hotkey` takes, and the daemon
+    // holds and logs the combination under the same words. One it cannot take (another client
+    // grabbed it, or it is the quick switcher's) is refused with the reason and a failing
+    // status, and the layout keeps the combination it had.
+    void printedCombinationsGoBackInAndUntakeableOnesAreRefused() {
+        QVERIFY(Preferences(prefsPath())
+                    .setBytes(prefkeys::layouts,
+                              encodeLayouts({makeEditorLayout(QStringLiteral("Desk"))}).bytes));
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+        QVERIFY(daemonLogged(*daemon, QStringLiteral("Registered Quick Switcher hotkey "
+                                                     "Super+Shift+L")));
+        const std::pair<const char*, const char*> table[] = {
+            {"super+alt+1", "Super+Alt+1"},
+            {"ctrl+shift+f5", "Control+Shift+F5"},
+            {"super+page_up", "Super+Page Up"},
+            {"meta+minus", "Super+-"},
+            {"alt+keypad 7", "Alt+Keypad 7"},
+            {"shift+super+alt+ctrl+space", "Super+Control+Alt+Shift+Space"},
+        };
+        for (const auto& [typed, shown] : table) {
+            const Run set = tavorin(
+                {QStringLiteral("hotkey"), QStringLiteral("Desk"), QString::fromUtf8(typed)});
+            QVERIFY2(set.exitCode == 0, qPrintable(set.err));
+            const QString listed = listedHotkey(QStringLiteral("Desk"));
+            QCOMPARE(listed, QString::fromUtf8(shown));
+            const Run again = tavorin({QStringLiteral("hotkey"), QStringLiteral("Desk"), listed});
+            QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+            QCOMPARE(listedHotkey(QStringLiteral("Desk")), listed);
+            QVERIFY(daemonLogged(*daemon, QStringLiteral("HotkeyManager: Registered hotkey '") +
+                                              listed + QStringLiteral("' for layout 'Desk'")));
+        }
+        QVERIFY(tavorin({QStringLiteral("hotkey"), QStringLiteral("Desk"),
+                         QStringLiteral("Super+Alt+1")})
+                    .exitCode == 0);
+
+        // The harness's connection plays the other program: it grabs Super+Alt+2 first.
+        const auto two = keycodeOf(0x32);
+        QVERIFY(two);
+        xcb_connection_t* other = x_->connection();
+        const quint16 superAlt = XCB_MOD_MASK_4 | XCB_MOD_MASK_1;
+        QVERIFY(!xcb_request_check(other,
+                                   xcb_grab_key_checked(other, 1, x_->root(), superAlt, *two,
+                                                        XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        const auto ungrab = qScopeGuard([&] {
+            xcb_ungrab_key(other, *two, x_->root(), superAlt);
+            xcb_flush(other);
+        });
+        const std::pair<const char*, const char*> refusals[] = {
+            {"super+alt+2", "tavorin hotkey: Another program already uses Super+Alt+2.\n"},
+            {"super+shift+l", "tavorin hotkey: Super+Shift+L opens the quick switcher.\n"},
+        };
+        for (const auto& [typed, message] : refusals) {
+            const Run refused = tavorin(
+                {QStringLiteral("hotkey"), QStringLiteral("Desk"), QString::fromUtf8(typed)});
+            QCOMPARE(refused.exitCode, 1);
+            QCOMPARE(refused.err, QString::fromUtf8(message));
+            QCOMPARE(listedHotkey(QStringLiteral("Desk")), QStringLiteral("Super+Alt+1"));
+        }
+        // The combination it had is still held: its press applies the layout.
+        daemonLog_.clear();
+        QVERIFY(pressKeys(QStringLiteral("super+alt+1")));
+        QVERIFY(daemonLogged(*daemon,
+                             QStringLiteral("LayoutEngine: ========== APPLYING LAYOUT 'Desk'")));
+        QCOMPARE(terminate(*daemon), 0);
     }
 
     // The X server restarts under the daemon: while it is gone an apply call fails instead of

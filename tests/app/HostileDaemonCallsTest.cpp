@@ -20,6 +20,7 @@
 #include "store/Preferences.h"
 #include "support/Clock.h"
 #include "support/UuidText.h"
+#include "triggers/HotkeyManager.h"
 #include "triggers/KeyCombination.h"
 #include "triggers/ScheduleManager.h"
 
@@ -234,6 +235,11 @@ private Q_SLOTS:
              "SetHotkey",
              {workId, qulonglong(0), uint(37)},
              "needs a modifier"},
+            {"hotkey: the quick switcher's",
+             true,
+             "SetHotkey",
+             {workId, qulonglong(modifierFlag::command | modifierFlag::shift), uint(37)},
+             "Super+Shift+L opens the quick switcher."},
         };
         for (const Case& c : cases) {
             const QByteArray before = r.state();
@@ -256,6 +262,28 @@ private Q_SLOTS:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(r.triggers->scheduleManager().schedules().size(), 2u);
         QCOMPARE(r.daemon->appState().layouts()[0].hotkeyKeyCode, std::optional<quint16>(96));
+    }
+
+    // A combination another program holds is refused with its status: nothing is stored, and
+    // the combination the layout had stays held.
+    void hotkeyAnotherProgramHoldsIsNotKept() {
+        Resident r;
+        QVERIFY(r.serve());
+        const QString workId = uuidText(r.work.id);
+        const quint64 superAlt = modifierFlag::command | modifierFlag::option;
+        QDBusMessage reply = call(triggersObjectPath, triggersInterfaceName, "SetHotkey",
+                                  {workId, qulonglong(superAlt), uint(18)});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().value(0).toInt(), 0);
+        r.hotkeys.holdElsewhere(19, 0x0900);
+        const QByteArray before = r.state();
+        reply = call(triggersObjectPath, triggersInterfaceName, "SetHotkey",
+                     {workId, qulonglong(superAlt), uint(19)});
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(reply.arguments().value(0).toInt(), hotkeyStatus::alreadyTaken);
+        QCOMPARE(r.state(), before);
+        QCOMPARE(r.hotkeys.held().size(), 1u);
+        QCOMPARE(r.hotkeys.held().begin()->second.keyCode, quint16(18));
     }
 
     void applyFollowsTheLaunchSettingAndFailsWhenNothingMoved() {

@@ -157,7 +157,7 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(daemon.log()));
         QVERIFY2(daemon.log().contains(QStringLiteral("HotkeyManager: Registered hotkey "
-                                                      "'\u21e7\u23181' for layout 'Desk'")) &&
+                                                      "'Super+Shift+1' for layout 'Desk'")) &&
                      daemon.log().contains(QStringLiteral(
                          "HotkeyManager: Failed to register hotkey for 'Held' - status: -9878")),
                  qPrintable(daemon.log()));

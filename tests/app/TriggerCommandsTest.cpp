@@ -99,13 +99,16 @@ private Q_SLOTS:
         QTest::newRow("shift alone with a letter")
             << QStringList{"hotkey", "Work", "shift+a"} << 2
             << "'shift+a' cannot be a hotkey: Shift alone would take what is typed";
+        QTest::newRow("the quick switcher's")
+            << QStringList{"hotkey", "Work", "super+shift+l"} << 1
+            << "tavorin hotkey: Super+Shift+L opens the quick switcher.\n";
         QTest::newRow("both combination and clear")
             << QStringList{"hotkey", "Work", "super+1", "--clear"} << 2 << "either";
         QTest::newRow("neither") << QStringList{"hotkey", "Work"} << 2 << "either";
         QTest::newRow("unknown layout")
-            << QStringList{"hotkey", "Nope", "super+1"} << 1 << "no layout named 'Nope'";
+            << QStringList{"hotkey", "Nope", "super+1"} << 1 << "No layout named 'Nope'";
         QTest::newRow("ambiguous name")
-            << QStringList{"hotkey", "Twin", "super+1"} << 1 << "several layouts are named 'Twin'";
+            << QStringList{"hotkey", "Twin", "super+1"} << 1 << "Several layouts are named 'Twin'";
     }
     void hotkeyRefusals() {
         QFETCH(QStringList, args);
@@ -172,14 +175,14 @@ private Q_SLOTS:
                                                  "Work",      "09:00-10:00", "someday"}
                                   << 2 << "not a list of days";
         QTest::newRow("missing field")
-            << QStringList{"schedules", "add", "A", "Work", "09:00-10:00"} << 2 << "add takes";
+            << QStringList{"schedules", "add", "A", "Work", "09:00-10:00"} << 2 << "Add takes";
         QTest::newRow("unknown layout")
             << QStringList{"schedules", "add", "A", "Nope", "09:00-10:00", "daily"} << 1
-            << "no layout named 'Nope'";
+            << "No layout named 'Nope'";
         QTest::newRow("remove unknown")
-            << QStringList{"schedules", "remove", "Nope"} << 1 << "no schedule named 'Nope'";
+            << QStringList{"schedules", "remove", "Nope"} << 1 << "No schedule named 'Nope'";
         QTest::newRow("unknown action")
-            << QStringList{"schedules", "frob"} << 2 << "unknown action";
+            << QStringList{"schedules", "frob"} << 2 << "Unknown action";
         QTest::newRow("on with an extra word")
             << QStringList{"schedules", "on", "extra"} << 2 << "'on' takes no arguments";
         QTest::newRow("trailing newline in the time")
@@ -193,7 +196,7 @@ private Q_SLOTS:
             << "'09:00-09:00' starts when it ends: such a window never opens";
         QTest::newRow("name of 257 characters")
             << QStringList{"schedules", "add", QString(257, u'n'), "Work", "09:00-10:00", "daily"}
-            << 2 << "a name holds at most 256 characters";
+            << 2 << "A name holds at most 256 characters";
     }
     void scheduleRefusals() {
         QFETCH(QStringList, args);
@@ -213,7 +216,7 @@ private Q_SLOTS:
               QStringList{"schedules", "remove", "A"}}) {
             const Run run = tavorin(args);
             QCOMPARE(run.exitCode, 1);
-            QVERIFY2(run.err.contains("the stored schedules could not be read"),
+            QVERIFY2(run.err.contains("The stored schedules could not be read"),
                      qPrintable(run.err));
         }
         QCOMPARE(*storedScheduleBytes(), damaged);

@@ -140,6 +140,60 @@ private Q_SLOTS:
         QVERIFY(f.log.contains("HotkeyManager: Registered hotkey '?' for layout 'Bare'"));
     }
 
+    // A label stored by an earlier version, in symbols, is logged as the combination held.
+    void storedSymbolLabelIsLoggedInWords() {
+        Fixture f;
+        Layout& l = f.add("Old", cmd | shift, 18);
+        l.hotkey = QStringLiteral("\u21E7\u23181");
+        f.manager.registerHotkey(l);
+        QVERIFY2(
+            f.log.contains("HotkeyManager: Registered hotkey 'Super+Shift+1' for layout 'Old'"),
+            qPrintable(f.log.lines().join('\n')));
+    }
+
+    // A combination another program holds is refused in a sentence naming it, or naming the
+    // layout that holds it; the status says which.
+    void refusalReasons_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another program") << int(hotkeyStatus::alreadyTaken) << QString()
+                                         << "Another program already uses Super+Alt+1.";
+        QTest::newRow("another layout") << int(hotkeyStatus::alreadyTaken) << "Work"
+                                        << "Layout 'Work' already uses Super+Alt+1.";
+        QTest::newRow("not on this desktop") << int(hotkeyStatus::invalidCombination) << QString()
+                                             << "This desktop cannot take Super+Alt+1 as a hotkey.";
+        QTest::newRow("no desktop") << int(hotkeyStatus::unavailable) << QString()
+                                    << "Tavorin cannot reach the desktop to take Super+Alt+1.";
+        QTest::newRow("a status of a later version")
+            << -1 << QString() << "Super+Alt+1 could not be taken as a hotkey.";
+    }
+    void refusalReasons() {
+        QFETCH(int, status);
+        QFETCH(QString, holder);
+        QFETCH(QString, reason);
+        QCOMPARE(hotkeyRefusal(status, QStringLiteral("Super+Alt+1"), holder), reason);
+    }
+
+    // After a refused change the layout holds what it held before, or nothing.
+    void storedCombinationIsHeldAgain() {
+        Fixture f;
+        const Layout before = f.add("Work", cmd | opt, 18);
+        QCOMPARE(f.manager.registerHotkey(before), 0);
+        f.service.holdElsewhere(19, 0x0900);
+        Layout wanted = before;
+        wanted.hotkeyKeyCode = 19;
+        QCOMPARE(f.manager.registerHotkey(wanted), hotkeyStatus::alreadyTaken);
+        QVERIFY(f.service.held().empty());
+        f.manager.holdStoredHotkey(before);
+        QCOMPARE(f.service.held().size(), 1u);
+        QCOMPARE(f.service.held().begin()->second.keyCode, quint16(18));
+        Layout cleared = before;
+        cleared.hotkeyKeyCode.reset();
+        f.manager.holdStoredHotkey(cleared);
+        QVERIFY(f.service.held().empty());
+    }
+
     void successWithoutReferenceCountsAsFailure() {
         Fixture f;
         const Layout l = f.add("Odd", cmd, 2);
@@ -230,7 +284,7 @@ private Q_SLOTS:
         Fixture f;
         QSignalSpy toggles(&f.manager, &HotkeyManager::quickSwitcherToggleRequested);
         f.manager.registerQuickSwitcherHotkey();
-        QVERIFY(f.log.contains("HotkeyManager: Registered Quick Switcher hotkey \u2318\u21E7L"));
+        QVERIFY(f.log.contains("HotkeyManager: Registered Quick Switcher hotkey Super+Shift+L"));
         QVERIFY(f.manager.hasQuickSwitcherHotkey());
         QVERIFY(f.service.press(37, 0x0300));
         QTRY_COMPARE(toggles.size(), 1);

@@ -74,6 +74,43 @@ private Q_SLOTS:
         QVERIFY(recorder.refusal().isEmpty());
     }
 
+    // A combination being set is also refused when it is the quick switcher's; the reason is
+    // a sentence shown as it is.
+    void newCombinations_data() {
+        QTest::addColumn<quint64>("modifiers");
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<QString>("refusal"); // empty: taken
+        const QString switcher = QStringLiteral("Super+Shift+L opens the quick switcher.");
+        QTest::newRow("the quick switcher's") << (cmd | shift) << 37 << switcher;
+        QTest::newRow("with caps lock held")
+            << (cmd | shift | modifierFlag::capsLock) << 37 << switcher;
+        QTest::newRow("super L") << cmd << 37 << QString();
+        QTest::newRow("super shift K") << (cmd | shift) << 40 << QString();
+        QTest::newRow("super control shift L") << (cmd | ctrl | shift) << 37 << QString();
+        QTest::newRow("no modifier")
+            << quint64(0) << 96
+            << QStringLiteral("A combination needs a modifier: Control, Alt or Super.");
+    }
+    void newCombinations() {
+        QFETCH(quint64, modifiers);
+        QFETCH(int, keyCode);
+        QFETCH(QString, refusal);
+        QCOMPARE(newCombinationProblem(modifiers, quint16(keyCode)).value_or(QString()), refusal);
+    }
+
+    void recorderRefusesTheQuickSwitchersCombination() {
+        int beeps = 0;
+        int recorded = 0;
+        HotkeyRecorder recorder([&] { ++beeps; });
+        recorder.setOnHotkeyRecorded([&](quint64, quint16) { ++recorded; });
+        recorder.mouseDown();
+        QVERIFY(recorder.keyDown(cmd | shift, 37));
+        QCOMPARE(beeps, 1);
+        QCOMPARE(recorded, 0);
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(recorder.refusal(), QStringLiteral("Super+Shift+L opens the quick switcher."));
+    }
+
     // A stored file written before the rule (or by hand) is not taken either.
     void storedCombinationsThatBreakTheRuleAreNotTaken() {
         ManualClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));

@@ -203,6 +203,99 @@ private Q_SLOTS:
         QCOMPARE(ui.store().layouts()[0].hotkeyModifiers, std::optional<quint64>(0x120000));
     }
 
+    // A combination another program holds is refused on the card with the reason, the layout
+    // keeps none, and recording goes on; the one then taken is named in words on the card.
+    void aCombinationAnotherProgramHoldsIsRefusedOnTheCard() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ui.hotkeyService.holdElsewhere(19, 0x0900); // Super+Alt+2
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        QVERIFY(
+            QTest::qWaitFor([&] { return pressButton(popup.window, QStringLiteral("Hotkey")); }));
+        popup.window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&popup.window));
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, quint32 keysym) {
+            QKeyEvent down(QEvent::KeyPress, key, modifiers, 0, keysym, 0);
+            QCoreApplication::sendEvent(&popup.window, &down);
+            QKeyEvent up(QEvent::KeyRelease, key, modifiers, 0, keysym, 0);
+            QCoreApplication::sendEvent(&popup.window, &up);
+        };
+        QAccessibleInterface* recorder = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            recorder = findAccessible(popup.window, QAccessible::Button,
+                                      QStringLiteral("Record a key combination, now Click to "
+                                                     "record"));
+            return recorder != nullptr;
+        }));
+        recorder->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+        press(Qt::Key_2, Qt::MetaModifier | Qt::AltModifier, 0x32);
+        QTRY_VERIFY2(findAccessible(popup.window, QAccessible::AlertMessage,
+                                    QStringLiteral("Another program already uses Super+Alt+2.")),
+                     qPrintable(describeTree(popup.window)));
+        QVERIFY(!ui.store().layouts()[0].hotkey.has_value());
+        QVERIFY(ui.hotkeyService.held().empty());
+        // Still recording, showing the modifiers held as the keys come up.
+        QVERIFY2(findAccessible(popup.window, QAccessible::Button,
+                                QStringLiteral("Recording: Super+Alt+...")),
+                 qPrintable(describeTree(popup.window).right(800)));
+
+        press(Qt::Key_1, Qt::MetaModifier | Qt::AltModifier, 0x31);
+        QTRY_COMPARE(ui.store().layouts()[0].hotkey,
+                     std::optional<QString>(QStringLiteral("Super+Alt+1")));
+        QCOMPARE(ui.hotkeyService.held().size(), 1u);
+        QTRY_VERIFY2(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Hotkey Super+Alt+1")),
+            qPrintable(describeTree(popup.window)));
+    }
+
+    // A label stored by an earlier version in symbols is shown as the combination held.
+    void storedSymbolLabelIsShownInWords() {
+        std::vector<Layout> layouts = threeLayouts();
+        layouts[0].hotkey = QStringLiteral("\u21E7\u23181");
+        layouts[0].hotkeyModifiers = 0x120000;
+        layouts[0].hotkeyKeyCode = 18;
+        UiFixture ui(layouts);
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        QTRY_VERIFY2(findAccessible(popup.window, QAccessible::Button,
+                                    QStringLiteral("Hotkey Super+Shift+1")),
+                     qPrintable(describeTree(popup.window)));
+    }
+
+    // Every button and picker a screen reader reaches says what it is in words: the footer's
+    // display indicator without a profile, and the icons of the new layout sheet.
+    void everyControlHasAWordForAName() {
+        UiFixture ui(threeLayouts());
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        const auto unnamed = [&] {
+            QStringList found;
+            for (const auto role : {QAccessible::Button, QAccessible::RadioButton}) {
+                for (QAccessibleInterface* item : accessibleOfRole(popup.window, role)) {
+                    // Symbol identifiers are dotted: "gamecontroller.fill".
+                    const QString name = item->text(QAccessible::Name);
+                    if (name.isEmpty() || name.contains(u'.'))
+                        found << QStringLiteral("%1 '%2'").arg(int(role)).arg(name);
+                }
+            }
+            return found;
+        };
+        QCOMPARE(unnamed(), QStringList());
+        QVERIFY(pressButton(popup.window, QStringLiteral("Save Current Layout")));
+        // The icons are buttons or radio buttons, as the grid is made.
+        const auto icon = [&](const QString& name) {
+            return findAccessible(popup.window, QAccessible::Button, name) ||
+                   findAccessible(popup.window, QAccessible::RadioButton, name);
+        };
+        QTRY_VERIFY2(icon(QStringLiteral("Game controller")),
+                     qPrintable(describeTree(popup.window).right(800)));
+        QVERIFY(icon(QStringLiteral("Palette")));
+        QCOMPARE(unnamed(), QStringList());
+    }
+
     void dragOntoAnotherCard() {
         UiFixture ui(threeLayouts());
         QTRY_VERIFY(ui.daemon->permissions().isGranted());

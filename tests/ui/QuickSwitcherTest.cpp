@@ -116,6 +116,10 @@ private Q_SLOTS:
         ShownSwitcher switcher(ui);
         QVERIFY(
             findAccessible(switcher.panel(), QAccessible::StaticText, QStringLiteral("Active")));
+        // The footer names the combination as every combination is written.
+        QVERIFY2(findAccessible(switcher.panel(), QAccessible::StaticText,
+                                QStringLiteral("Super+Shift+L to toggle")),
+                 qPrintable(describeTree(switcher.panel())));
         QVERIFY(switcher.manager.isVisible());
         QCOMPARE(switcher.panel().title(), QStringLiteral("Quick Switcher"));
         QCOMPARE(switcher.panel().size(), QuickSwitcherManager::panelSize);

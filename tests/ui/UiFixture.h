@@ -8,8 +8,11 @@
 #include "engine/PermissionsManager.h"
 #include "model/Layout.h"
 #include "platform/x11/X11Session.h"
+#include "platform/sim/SimHotkeyService.h"
 #include "store/AppState.h"
 #include "support/Clock.h"
+#include "triggers/HotkeyManager.h"
+#include "triggers/LayoutAccess.h"
 #include "triggers/ScheduleManager.h"
 #include "ui/UiModels.h"
 #include "ui/UpdateChecker.h"
@@ -42,6 +45,9 @@ inline WindowInfo savedWindow(const QString& app, const QRectF& frame, qint64 z,
 struct UiFixture : SimResident {
     std::unique_ptr<ScheduleManager> scheduleManager; // made when first asked for, as the session's
     QStringList scheduledLayouts;                     // the layouts the schedules applied, in order
+    // Hotkeys the test can hold elsewhere, as another program would.
+    SimHotkeyService hotkeyService;
+    std::unique_ptr<HotkeyManager> hotkeys;
     std::unique_ptr<UiModels> models;
     QString nextPath; // what the next file dialog answers; empty: cancelled
     QList<Alert> alerts;
@@ -79,16 +85,14 @@ struct UiFixture : SimResident {
                        ? FileTransfer{true, QStringLiteral("Layouts imported successfully.")}
                        : FileTransfer{false, QStringLiteral("Failed to import: ") + result.error};
         };
-        models = std::make_unique<UiModels>(UiServices{daemon->appState(),
-                                                       daemon->engine(),
-                                                       daemon->permissions(),
-                                                       daemon->displays(),
-                                                       *preferences,
-                                                       {},
-                                                       [this] { return schedules(); },
-                                                       std::move(transfers),
-                                                       std::move(dialogs),
-                                                       settingsServices()});
+        hotkeys = std::make_unique<HotkeyManager>(
+            hotkeyService, layoutAccess(daemon->appState()), [this](Layout layout) {
+                return daemon->engine().applyLayout(std::move(layout), true);
+            });
+        models = std::make_unique<UiModels>(UiServices{
+            daemon->appState(), daemon->engine(), daemon->permissions(), daemon->displays(),
+            *preferences, [this] { return hotkeys.get(); }, [this] { return schedules(); },
+            std::move(transfers), std::move(dialogs), settingsServices()});
     }
 
     AppState& store() { return daemon->appState(); }

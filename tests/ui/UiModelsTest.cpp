@@ -83,7 +83,8 @@ private Q_SLOTS:
         const QModelIndex first = model.index(0);
         QCOMPARE(first.data(LayoutListModel::WindowCountRole).toInt(), 3);
         QCOMPARE(first.data(LayoutListModel::AppCountRole).toInt(), 3);
-        QCOMPARE(first.data(LayoutListModel::HotkeyRole).toString(), QStringLiteral("⇧⌘1"));
+        QCOMPARE(first.data(LayoutListModel::HotkeyRole).toString(),
+                 QStringLiteral("Super+Shift+1"));
         QCOMPARE(first.data(LayoutListModel::AppNamesRole).toString(),
                  QStringLiteral("Browser, Editor, Terminal"));
         QCOMPARE(first.data(LayoutListModel::ProfileNameRole).toString(), QStringLiteral("Desk"));
@@ -105,14 +106,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("keyCode");      // -1: none stored
         QTest::addColumn<QString>("shown");
         const qint64 controlShift = qint64(modifierFlag::control | modifierFlag::shift);
-        QTest::newRow("label agrees") << "⌃⇧H" << controlShift << 4 << "⌃⇧H";
+        QTest::newRow("label agrees")
+            << "Control+Shift+H" << controlShift << 4 << "Control+Shift+H";
+        QTest::newRow("label in an earlier version's symbols")
+            << "⌃⇧H" << controlShift << 4 << "Control+Shift+H";
         QTest::newRow("label names another combination")
-            << "⌃⇧H" << qint64(modifierFlag::shift) << 0 << "⇧A";
-        QTest::newRow("label is markup") << "<b>⌘L</b>" << controlShift << 4 << "⌃⇧H";
+            << "⌃⇧H" << qint64(modifierFlag::shift) << 0 << "Shift+A";
+        QTest::newRow("label is markup") << "<b>⌘L</b>" << controlShift << 4 << "Control+Shift+H";
         QTest::newRow("label without a combination") << "⌃⇧H" << qint64(-1) << -1 << "";
         QTest::newRow("modifiers without a key") << "⌃⇧H" << controlShift << -1 << "";
         QTest::newRow("combination without a label")
-            << "" << qint64(modifierFlag::control | modifierFlag::option) << 53 << "⌃⌥Esc";
+            << "" << qint64(modifierFlag::control | modifierFlag::option) << 53
+            << "Control+Alt+Esc";
     }
     void hotkeyTextComesFromTheCombination() {
         QFETCH(QString, label);

@@ -1,5 +1,6 @@
 #include "app/commands/CaptureCommand.h"
 
+#include "app/commands/ErrorText.h"
 #include "engine/LayoutEngine.h"
 #include "model/FieldRules.h"
 #include "platform/OpenDesktop.h"
@@ -19,15 +20,15 @@ QCoro::Task<int> runCaptureCommand(CommandContext& context) {
     const QString name = args.positional().first();
     const QString icon = args.parser().value(QStringLiteral("icon"));
     if (name.trimmed().isEmpty()) {
-        context.err() << "tavorin capture: the layout needs a name\n";
+        context.err() << "tavorin capture: The layout needs a name\n";
         co_return kExitUsage;
     }
     if (const auto problem = newNameProblem(name)) {
-        context.err() << "tavorin capture: " << *problem << '\n';
+        context.err() << "tavorin capture: " << errorSentence(*problem) << '\n';
         co_return kExitUsage;
     }
     if (const auto problem = iconProblem(icon)) {
-        context.err() << "tavorin capture: " << printable(*problem) << '\n';
+        context.err() << "tavorin capture: " << printable(errorSentence(*problem)) << '\n';
         co_return kExitUsage;
     }
 

@@ -1,6 +1,7 @@
 #include "app/commands/Command.h"
 
 #include "app/commands/Commands.h"
+#include "app/commands/ErrorText.h"
 #include "support/Log.h"
 #include "support/PrintableText.h"
 
@@ -25,9 +26,19 @@ void CommandContext::reportNotices() {
     err_.flush();
 }
 
+QString optionError(const QCommandLineParser& parser, const QStringList& optionNames) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() != 1)
+        return parser.errorText();
+    const QString typed =
+        (unknown.front().size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+        unknown.front();
+    return QStringLiteral("unknown option '%1'").arg(typed) + suggestion(typed, optionNames);
+}
+
 int CommandContext::fail(const QString& message) {
     // Messages quote names and ids from files and from what was typed.
-    QString line = message;
+    QString line = errorSentence(message);
     line.replace(u'\n', u' ');
     err_ << "tavorin " << commandName_ << ": " << printable(line) << '\n';
     err_.flush();
@@ -35,8 +46,8 @@ int CommandContext::fail(const QString& message) {
 }
 
 int CommandContext::failUsage(const QString& problem) {
-    err_ << "tavorin " << commandName_ << ": " << printable(problem) << " (see 'tavorin "
-         << commandName_ << " --help')\n";
+    err_ << "tavorin " << commandName_ << ": " << printable(errorSentence(problem))
+         << " (see 'tavorin " << commandName_ << " --help')\n";
     err_.flush();
     return kExitUsage;
 }
@@ -51,9 +62,12 @@ CommandArguments::CommandArguments(CommandContext& context) : context_(context) 
             parser_.addPositionalArgument(argument.name, argument.description);
         options += command->options;
     }
-    for (const CommandOption& option : options)
+    for (const CommandOption& option : options) {
+        for (const QString& name : option.names)
+            optionNames_ << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         parser_.addOption(QCommandLineOption(option.names, option.description, option.valueName,
                                              option.defaultValue));
+    }
 }
 
 QString CommandArguments::helpText() const {
@@ -67,8 +81,9 @@ QString CommandArguments::helpText() const {
 }
 
 int CommandArguments::usageError(const QString& problem) {
-    context_.err() << "tavorin " << context_.commandName() << ": " << printable(problem)
-                   << " (usage: tavorin " << context_.commandName() << " [options]"
+    context_.err() << "tavorin " << context_.commandName() << ": "
+                   << printable(errorSentence(problem)) << " (usage: tavorin "
+                   << context_.commandName() << " [options]"
                    << (synopsis_.isEmpty() ? QString() : u' ' + synopsis_) << "; see 'tavorin "
                    << context_.commandName() << " --help')\n";
     context_.err().flush();
@@ -78,7 +93,7 @@ int CommandArguments::usageError(const QString& problem) {
 std::optional<int> CommandArguments::parse(qsizetype minPositional, qsizetype maxPositional) {
     const QStringList argv = QStringList{QStringLiteral("tavorin")} + context_.arguments();
     if (!parser_.parse(argv)) {
-        return usageError(parser_.errorText());
+        return usageError(optionError(parser_, optionNames_));
     }
     if (parser_.isSet(QStringLiteral("help"))) {
         context_.out() << helpText();

@@ -51,6 +51,10 @@ private:
 
 using CommandRun = QCoro::Task<int> (*)(CommandContext& context);
 
+// Why `parser` refused the command line: an unknown option with the nearest of
+// `optionNames` ("--json", "-h") to suggest, or the parser's own words.
+QString optionError(const QCommandLineParser& parser, const QStringList& optionNames);
+
 struct CommandOption {
     QStringList names; // one-letter names first, as QCommandLineOption takes them
     QString description;
@@ -100,6 +104,7 @@ private:
     int usageError(const QString& problem);
 
     CommandContext& context_;
+    QStringList optionNames_; // as typed: "--json", "-h"
     QString description_;
     QString synopsis_;
     QCommandLineParser parser_;

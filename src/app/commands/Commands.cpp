@@ -17,19 +17,34 @@
 #include "model/FieldRules.h"
 #include "triggers/KeyCombination.h"
 
+#include <QRegularExpression>
+
 namespace tavorin {
 
 namespace {
 
+// The key names as `tavorin layouts` prints them: the runs of letters, digits and function
+// keys shortened, then the named keys, the keypad's, and the punctuation on its own.
 QString keyNames() {
-    QStringList names;
+    static const QRegularExpression inRuns(QStringLiteral("^([A-Z0-9]|F[0-9]+|Keypad [0-9])$"));
+    QStringList named;
+    QStringList keypad;
+    QStringList punctuation;
     for (const auto& [code, name] : keyCodeNames()) {
-        if (name.size() == 1 && !name.at(0).isLetterOrNumber())
-            continue; // the arrows are spelled left, right, up, down
-        names << name;
+        if (inRuns.match(name).hasMatch())
+            continue;
+        if (name.startsWith(QStringLiteral("Keypad ")))
+            keypad << name;
+        else if (name.size() == 1)
+            punctuation << name;
+        else
+            named << name;
     }
-    names.sort(Qt::CaseInsensitive);
-    return names.join(QStringLiteral(" ")) + QStringLiteral(" left right up down");
+    return (QStringList{QStringLiteral("A to Z"), QStringLiteral("0 to 9"),
+                        QStringLiteral("F1 to F12")} +
+            named + QStringList{QStringLiteral("Keypad 0 to Keypad 9")} + keypad)
+               .join(QStringLiteral(", ")) +
+           QStringLiteral(", and the punctuation keys ") + punctuation.join(u' ');
 }
 
 CommandOption jsonOption(const QString& description) {
@@ -118,9 +133,10 @@ const std::vector<Command>& commands() {
          .description =
              QStringLiteral("Set the key combination that applies a layout from anywhere, or "
                             "clear it. LAYOUT is a layout's name or id. A COMBINATION is "
-                            "modifiers and one key joined by '+', such as super+shift+1 or "
-                            "ctrl+alt+F5.\nModifiers: super (also cmd, meta), shift, ctrl, alt "
-                            "(also option). Keys: ") +
+                            "modifiers and one key joined by '+', as 'tavorin layouts' prints "
+                            "them, such as Super+Shift+1 or Control+Alt+F5, in any case.\n"
+                            "Modifiers: Super (also meta, cmd), Control (also ctrl), Alt (also "
+                            "option), Shift. Keys: ") +
              keyNames() + QStringLiteral(".\nA running Tavorin takes the change at once."),
          .synopsis = QStringLiteral("LAYOUT [COMBINATION]"),
          .options = {{{QStringLiteral("clear")},

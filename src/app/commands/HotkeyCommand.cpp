@@ -21,12 +21,15 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
         combination = parseKeyCombination(positional[1]);
         if (!combination)
             co_return context.failUsage(QStringLiteral("'%1' is not a combination of modifiers and "
-                                                       "one key, like super+shift+1")
+                                                       "one key, like Super+Shift+1")
                                             .arg(printable(positional[1])));
         if (const auto refused =
                 combinationProblem(combination->modifierFlags, combination->keyCode))
             co_return context.failUsage(
                 QStringLiteral("'%1' cannot be a hotkey: %2").arg(positional[1], *refused));
+        if (const auto refused =
+                newCombinationProblem(combination->modifierFlags, combination->keyCode))
+            co_return context.fail(*refused);
     }
 
     StoreAccess& store = context.store();
@@ -39,7 +42,8 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
         co_return context.fail(printable(problem));
 
     const HotkeyChange change = store.setHotkey(layout->id, combination);
-    if (!change.stored)
+    const qint32 status = change.registrationStatus.value_or(0);
+    if (!change.stored && status == 0)
         co_return context.fail(change.error);
 
     QTextStream& out = context.out();
@@ -47,24 +51,21 @@ QCoro::Task<int> runHotkeyCommand(CommandContext& context) {
     if (clear) {
         out << "Cleared the hotkey of layout '" << name << "'.\n";
     } else {
-        out << "Layout '" << name << "' now has the hotkey "
-            << hotkeyDisplayString(combination->modifierFlags, combination->keyCode) << ".\n";
-        // Stored anyway, as the layout card does; say why it may not work.
-        for (const Layout& other : layouts) {
-            if (other.id != layout->id && other.hotkeyKeyCode == combination->keyCode &&
-                other.hotkeyModifiers &&
-                HotkeyManager::carbonModifiers(*other.hotkeyModifiers) ==
-                    HotkeyManager::carbonModifiers(combination->modifierFlags))
-                out << "Note: layout '" << printable(other.name)
-                    << "' has the same combination; only one of them can hold it.\n";
+        const QString text = hotkeyDisplayString(combination->modifierFlags, combination->keyCode);
+        const auto other = layoutWithCombination(layouts, layout->id, *combination);
+        if (status != 0) {
+            // Stored all the same by a resident without hotkeys or of an earlier version.
+            if (change.stored)
+                out << "Layout '" << name << "' now has the hotkey " << text << ".\n";
+            out.flush();
+            co_return context.fail(
+                hotkeyRefusal(status, text, other ? printable(other->name) : QString()));
         }
-        if (combination->keyCode == HotkeyManager::quickSwitcherKeyCode &&
-            HotkeyManager::carbonModifiers(combination->modifierFlags) ==
-                HotkeyManager::quickSwitcherMask)
-            out << "Note: this is the quick switcher's combination.\n";
-        if (change.live && change.registrationStatus.value_or(0) != 0)
-            out << "Note: the combination could not be taken (status " << *change.registrationStatus
-                << "); another program may hold it.\n";
+        out << "Layout '" << name << "' now has the hotkey " << text << ".\n";
+        // Stored anyway when no Tavorin runs to take it; say why it may not work.
+        if (other)
+            out << "Note: layout '" << printable(other->name)
+                << "' has the same combination; only one of them can hold it.\n";
     }
     if (!change.live)
         out << "Tavorin is not running; the change takes effect when it starts.\n";

@@ -176,8 +176,11 @@ ColumnLayout {
             implicitHeight: 36
             currentHotkey: details.layoutCard.hotkey
             onRecorded: (flags, keyCode) => {
-                details.models.actions.recordHotkey(details.layoutCard.layoutId, flags, keyCode)
-                details.layoutCard.editingHotkey = false
+                const refusal = details.models.actions.recordHotkey(details.layoutCard.layoutId, flags, keyCode)
+                if (refusal.length > 0)
+                    recorderField.refuse(refusal)
+                else
+                    details.layoutCard.editingHotkey = false
             }
         }
         PlainText {

@@ -18,6 +18,11 @@ Rectangle {
     Accessible.name: recorder.isRecording ? qsTr("Recording: %1").arg(recorder.text) : qsTr("Record a key combination, now %1").arg(recorder.text)
     Accessible.onPressAction: start()
 
+    // The combination just recorded was not taken: show why and record again.
+    function refuse(reason) {
+        recorder.refuse(reason)
+    }
+
     function start() {
         capture.forceActiveFocus()
         recorder.mouseDown()

@@ -326,8 +326,9 @@ Item {
                 // A keyboard and screen-reader route to the same action.
                 activeFocusOnTab: page.models.displays.hasCurrentProfile
                 Keys.onSpacePressed: renamePopover.openWith(page.models.displays.currentProfileName)
-                Accessible.role: Accessible.Button
-                Accessible.name: page.models.displays.hasCurrentProfile ? qsTr("Rename Profile") : ""
+                // Without a profile it only tells what is connected, and says so.
+                Accessible.role: page.models.displays.hasCurrentProfile ? Accessible.Button : Accessible.StaticText
+                Accessible.name: page.models.displays.hasCurrentProfile ? qsTr("Rename Profile") : (page.models.displays.liveDescription || qsTr("Displays"))
                 Accessible.onPressAction: if (page.models.displays.hasCurrentProfile) renamePopover.openWith(page.models.displays.currentProfileName)
                 FocusRing {}
             }

@@ -10,6 +10,13 @@ Popup {
     readonly property var iconOptions: ["rectangle.3.group", "curlybraces", "paintpalette.fill", "pencil.line", "video.fill",
                                         "tv.fill", "message.fill", "gamecontroller.fill", "headphones", "at"]
     property string selectedIcon: "rectangle.3.group"
+    // What screen readers call each icon.
+    readonly property var iconTitles: ({
+        "rectangle.3.group": qsTr("Windows"), "curlybraces": qsTr("Code"), "paintpalette.fill": qsTr("Palette"),
+        "pencil.line": qsTr("Pencil"), "video.fill": qsTr("Video camera"), "tv.fill": qsTr("Television"),
+        "message.fill": qsTr("Message"), "gamecontroller.fill": qsTr("Game controller"), "headphones": qsTr("Headphones"),
+        "at": qsTr("At sign")
+    })
 
     width: 300
     height: 300
@@ -106,7 +113,7 @@ Popup {
                         Keys.onUpPressed: iconGrid.step(index, -iconGrid.columns)
                         Keys.onDownPressed: iconGrid.step(index, iconGrid.columns)
                         Accessible.role: Accessible.RadioButton
-                        Accessible.name: modelData
+                        Accessible.name: sheet.iconTitles[modelData] || modelData
                         Accessible.checkable: true
                         Accessible.checked: selected
                         Accessible.onPressAction: clicked()

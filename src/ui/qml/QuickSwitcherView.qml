@@ -242,9 +242,11 @@ Rectangle {
             Layout.topMargin: 8
             Layout.bottomMargin: 8
             PlainText {
-                text: qsTr("Super+Shift+L to toggle")
+                text: qsTr("%1 to toggle").arg(view.switcher.toggleCombination)
                 font.pixelSize: 11
                 color: Theme.tertiary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Item { Layout.fillWidth: true }
             PlainText {
