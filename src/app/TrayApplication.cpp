@@ -82,6 +82,11 @@ SettingsServices settingsServices(const DesktopSession& desktop) {
     services.desktopNote = QStringLiteral("%1 desktop. Layout hotkeys are %2.")
                                .arg(desktop.desktopName(), desktop.hotkeyBinding());
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // At login the command starts, as it started this program: `tavorin` hands over its own
+    // path as the program's name.
+    if (const QFileInfo launcher(QCoreApplication::arguments().value(0));
+        launcher.isAbsolute() && launcher.isExecutable())
+        services.program = launcher.filePath();
     services.makeUpdateChecker = [] {
         UpdateChecker::Options options;
         options.feed = QUrl(QStringLiteral(TAVORIN_UPDATE_FEED_URL));
