@@ -179,5 +179,10 @@ int main(int argc, char** argv) {
                 environment, runs))
             return 1;
     }
+    // exec() keeps the spawning process's high-water mark in the child's figure.
+    rusage own{};
+    getrusage(RUSAGE_SELF, &own);
+    printf("peak memory at or below %.1f MB (this bench's own) reads as that figure\n",
+           double(own.ru_maxrss) / 1024.0);
     return 0;
 }
