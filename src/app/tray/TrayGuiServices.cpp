@@ -1,4 +1,4 @@
-#include "app/TrayGuiServices.h"
+#include "app/tray/TrayGuiServices.h"
 
 #include "platform/GuiServices.h"
 

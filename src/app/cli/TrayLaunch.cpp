@@ -1,4 +1,4 @@
-#include "app/TrayLaunch.h"
+#include "app/cli/TrayLaunch.h"
 
 #include <cerrno>
 #include <climits>

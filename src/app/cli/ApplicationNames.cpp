@@ -1,4 +1,4 @@
-#include "app/ApplicationNames.h"
+#include "app/cli/ApplicationNames.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // Entry point of the `tavorin` binary: the command line, which needs neither widgets nor
-// QML. Without a command it becomes the tray application (TrayMain.cpp).
-#include "app/ApplicationNames.h"
-#include "app/CommandLine.h"
-#include "app/TrayLaunch.h"
+// QML. Without a command it becomes the tray application (tray/TrayMain.cpp).
+#include "app/cli/ApplicationNames.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/TrayLaunch.h"
 #include "platform/xdg/SandboxedApplication.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Entry point of the tray application, which `tavorin` without a command starts in its place.
 // The application object is made here, once: the tray needs widgets.
-#include "app/ApplicationNames.h"
-#include "app/CommandLine.h"
-#include "app/StartupNotification.h"
-#include "app/TrayApplication.h"
-#include "app/TrayGuiServices.h"
+#include "app/cli/ApplicationNames.h"
+#include "app/cli/CommandLine.h"
+#include "app/tray/StartupNotification.h"
+#include "app/tray/TrayApplication.h"
+#include "app/tray/TrayGuiServices.h"
 #include "platform/xdg/SandboxedApplication.h"
 
 #include <QApplication>
