@@ -1,7 +1,5 @@
-#include "app/TrayApplication.h"
+#include "app/tray/TrayApplication.h"
 
-#include "app/AlertBox.h"
-#include "app/ColorSchemeFollower.h"
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
@@ -9,8 +7,10 @@
 #include "app/LayoutTransfer.h"
 #include "app/ResidentSession.h"
 #include "app/TerminationSignals.h"
-#include "app/TrayIcon.h"
 #include "app/commands/ErrorText.h"
+#include "app/tray/AlertBox.h"
+#include "app/tray/ColorSchemeFollower.h"
+#include "app/tray/TrayIcon.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
@@ -81,6 +81,11 @@ MenuDialogs desktopDialogs(std::function<PopupWindow*()> popup) {
 SettingsServices settingsServices() {
     SettingsServices services;
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // At login the command starts, as it started this program: `tavorin` hands over its own
+    // path as the program's name.
+    if (const QFileInfo launcher(QCoreApplication::arguments().value(0));
+        launcher.isAbsolute() && launcher.isExecutable())
+        services.program = launcher.filePath();
     services.makeUpdateChecker = [] {
         UpdateChecker::Options options;
         options.feed = QUrl(QStringLiteral(TAVORIN_UPDATE_FEED_URL));
