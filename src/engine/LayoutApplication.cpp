@@ -118,6 +118,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral(" excluded)"));
     setApplyingLayoutName(layout.name);
     setLastError(std::nullopt);
+    beginKeepingWindows(layout.name);
 
     // Running check.
     const std::vector<AppGroup> apps = groupByApplication(included);
@@ -195,18 +196,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         [&](const AppGroup* a, const AppGroup* b) { return stackingKey(*a) > stackingKey(*b); });
 
     std::vector<WindowInfo> retry;
-    auto count = [&](const GroupPlacement& placed) {
-        if (placed.placement == Placement::AlreadyCorrect) {
-            ++counts.alreadyCorrect;
-        } else if (placed.placement == Placement::NotPlaced) {
-            ++counts.notPlaced;
-            counts.notPlacedReasons << placed.notPlacedReason;
-        } else if (placed.placement == Placement::LeftToTiling) {
-            ++counts.leftToTiling;
-        } else {
-            ++counts.placed;
-        }
-    };
+    auto count = [&](const GroupPlacement& placed) { countPlacement(placed, counts); };
 
     for (const AppGroup* app : placementOrder) {
         const auto running = firstRunningApplication(app->bundleId);
@@ -299,6 +289,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 QStringLiteral(" window(s) left to the tiling layout - only their desktop was "
                                "restored"));
 
+    endKeepingWindows();
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
     setApplyingLayoutName(std::nullopt);
@@ -306,6 +297,19 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral("' =========="));
     if (summary)
         *summary = counts;
+}
+
+void LayoutEngine::countPlacement(const GroupPlacement& placed, ApplySummary& counts) {
+    if (placed.placement == Placement::AlreadyCorrect) {
+        ++counts.alreadyCorrect;
+    } else if (placed.placement == Placement::NotPlaced) {
+        ++counts.notPlaced;
+        counts.notPlacedReasons << placed.notPlacedReason;
+    } else if (placed.placement == Placement::LeftToTiling) {
+        ++counts.leftToTiling;
+    } else {
+        ++counts.placed;
+    }
 }
 
 QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
@@ -345,8 +349,10 @@ QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
 LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
     std::vector<GroupPlacement> entries;
     entries.reserve(group.size());
-    for (auto& [saved, window] : group)
+    for (auto& [saved, window] : group) {
+        keepWindowBefore(saved, window);
         entries.push_back({std::move(saved), window, std::nullopt, false, std::nullopt, {}});
+    }
     for (GroupPlacement& entry : entries)
         co_await prepareWindow(&entry);
 
