@@ -8,6 +8,7 @@
 #include "app/InterfaceService.h"
 #include "app/LayoutTransfer.h"
 #include "app/ResidentSession.h"
+#include "app/RunNotifications.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayIcon.h"
 #include "displays/DisplayProfileManager.h"
@@ -25,6 +26,7 @@
 #include "triggers/ScheduleManager.h"
 #include "ui/DisplayState.h"
 #include "ui/LayoutActions.h"
+#include "ui/LayoutListModel.h"
 #include "ui/PopupWindow.h"
 #include "ui/QuickSwitcherManager.h"
 #include "ui/UiModels.h"
@@ -179,6 +181,12 @@ int runTrayApplication() {
         }
         return *popup;
     };
+
+    // A run the open popup shows on its card needs no notification; one that ends after the
+    // popup closed does.
+    session.runNotifications().setShownByView([&popup, &models](const QUuid& layoutId) {
+        return popup && popup->isVisible() && models.layouts()->isApplying(layoutId);
+    });
 
     // The global combination (Super+Shift+L) summons the quick switcher.
     QuickSwitcherManager quickSwitcher(models);

@@ -297,6 +297,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral("' =========="));
     if (summary)
         *summary = counts;
+    Q_EMIT runFinished(layout.id, layout.name, counts);
 }
 
 void LayoutEngine::countPlacement(const GroupPlacement& placed, ApplySummary& counts) {

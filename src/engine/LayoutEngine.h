@@ -102,6 +102,9 @@ Q_SIGNALS:
     void applyingLayoutNameChanged();
     void lastErrorChanged();
     void canUndoChanged();
+    // A run has ended, whatever it achieved; the same after an undo.
+    void runFinished(QUuid layoutId, QString layoutName, tavorin::ApplySummary summary);
+    void undoFinished(QString layoutName, tavorin::ApplySummary summary);
 
 private:
     enum class Placement { Placed, AlreadyCorrect, NotPlaced, LeftToTiling };

@@ -113,6 +113,7 @@ QCoro::Task<> LayoutEngine::runUndo(RunBefore before, ApplySummary* summary) {
             QStringLiteral("' =========="));
     if (summary)
         *summary = counts;
+    Q_EMIT undoFinished(before.layoutName, counts);
 }
 
 } // namespace tavorin

@@ -22,5 +22,7 @@ inline constexpr QLatin1String schedulesEnabled("com.brontel.tavorin.schedulesEn
 // Boolean settings of the settings page. Absent: false and true.
 inline constexpr QLatin1String launchAtLogin("launchAtLogin");
 inline constexpr QLatin1String launchAppsOnRestore("launchAppsOnRestore");
+// Boolean: a notification after runs no open view shows. Absent: true.
+inline constexpr QLatin1String notifyAfterRuns("notifyAfterRuns");
 
 } // namespace tavorin::prefkeys

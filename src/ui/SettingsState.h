@@ -40,6 +40,8 @@ class SettingsState : public QObject {
         bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool launchAppsOnRestore READ launchAppsOnRestore WRITE setLaunchAppsOnRestore NOTIFY
                    launchAppsOnRestoreChanged)
+    Q_PROPERTY(bool notifyAfterRuns READ notifyAfterRuns WRITE setNotifyAfterRuns NOTIFY
+                   notifyAfterRunsChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString desktopNote READ desktopNote CONSTANT)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
@@ -63,6 +65,8 @@ public:
     void setLaunchAtLogin(bool enabled);
     bool launchAppsOnRestore() const;
     void setLaunchAppsOnRestore(bool enabled);
+    bool notifyAfterRuns() const;
+    void setNotifyAfterRuns(bool enabled);
     QString versionText() const;
     QString notice() const { return notice_; }
     QString desktopNote() const { return services_.desktopNote; }
@@ -78,6 +82,7 @@ public:
 Q_SIGNALS:
     void launchAtLoginChanged();
     void launchAppsOnRestoreChanged();
+    void notifyAfterRunsChanged();
     void noticeChanged();
     void updatesChanged();
 
