@@ -38,7 +38,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -181,6 +183,25 @@ int runTrayApplication() {
         }
         return *popup;
     };
+
+    // A run started from the open popup keeps it open until the card has shown its result:
+    // the windows it restores take the activation, which would otherwise close it at once.
+    QSet<QString> heldRuns;
+    QObject::connect(models.actions(), &LayoutActions::applyStarted, &models,
+                     [&popup, &heldRuns](const QString& layoutId) {
+                         if (popup && popup->isVisible() && popup->isActive() &&
+                             !heldRuns.contains(layoutId)) {
+                             heldRuns.insert(layoutId);
+                             popup->holdOpenForRun();
+                         }
+                     });
+    QObject::connect(models.actions(), &LayoutActions::applyFinished, &models,
+                     [&popup, &heldRuns](const QString& layoutId) {
+                         if (!popup || !heldRuns.remove(layoutId))
+                             return;
+                         QTimer::singleShot(LayoutActions::appliedConfirmationMs, popup.get(),
+                                            [p = popup.get()] { p->releaseRunHold(); });
+                     });
 
     // A run the open popup shows on its card needs no notification; one that ends after the
     // popup closed does.

@@ -41,6 +41,7 @@ QCoro::Task<> LayoutActions::runApply(Layout layout, ApplySummary* summary) {
     const QUuid id = layout.id;
     // A run of this layout going on already is joined: the engine queues it once.
     list_.setApplying(id, true);
+    Q_EMIT applyStarted(uuidText(id));
     co_await engine_.applyLayout(std::move(layout), true, summary);
     if (!self)
         co_return;

@@ -66,6 +66,8 @@ Q_SIGNALS:
     void captureErrorChanged();
     // The new layout is in the store; the sheet closes.
     void newLayoutSaved();
+    // A run started by apply began; applyFinished follows when it ends.
+    void applyStarted(const QString& layoutId);
     // A run started by apply ended, whatever it achieved.
     void applyFinished(const QString& layoutId);
 

@@ -204,6 +204,8 @@ Rectangle {
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.Button
                         Accessible.name: qsTr("Apply %1").arg(card.name)
+                        // A screen reader hears the confirmation the label shows.
+                        Accessible.description: card.appliedSuccessfully ? qsTr("Applied!") : ""
                         Accessible.onPressAction: if (enabled) clicked()
                         Keys.onSpacePressed: if (enabled) clicked()
                         onClicked: card.models.actions.apply(card.layoutId)
