@@ -147,12 +147,12 @@ int runTrayApplication() {
         MenuTransfers{
             [documents](const QString& path) {
                 const TransferOutcome outcome = exportLayoutsToFile(documents, path, logComponent);
-                return FileTransfer{outcome.ok, outcome.message};
+                return FileTransfer{outcome.ok, outcome.message, outcome.count};
             },
             [documents](const QString& path) {
                 const TransferOutcome outcome =
                     importLayoutsFromFile(documents, path, logComponent);
-                return FileTransfer{outcome.ok, outcome.message};
+                return FileTransfer{outcome.ok, outcome.message, outcome.count};
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),

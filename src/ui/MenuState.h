@@ -1,6 +1,7 @@
 // The rest of the menu: the permission state behind the status dot and the banners, the
 // schedules switch behind the footer's colour, export and import through the desktop's file
-// dialogs with their alerts, the settings link and quitting.
+// dialogs with their outcome shown in the popup's message sheet, the settings link and
+// quitting.
 #pragma once
 
 #include <QObject>
@@ -17,6 +18,7 @@ class PermissionsManager;
 struct FileTransfer {
     bool ok = false;
     QString message;
+    qsizetype count = 0; // layouts written or added
 };
 
 // The desktop's dialogs, replaced in tests. An empty path means the user cancelled.
@@ -38,6 +40,10 @@ class MenuState : public QObject {
     QML_UNCREATABLE("The menu's state comes from the running Tavorin.")
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityChanged)
     Q_PROPERTY(bool schedulesEnabled READ schedulesEnabled NOTIFY schedulesEnabledChanged)
+    // The outcome of the last export or import, shown in the popup until dismissed; no title
+    // when there is none to show.
+    Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY messageChanged)
+    Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
 
 public:
     static inline const QString exportFileName = QStringLiteral("Tavorin-Layouts.json");
@@ -48,24 +54,31 @@ public:
     bool accessibilityGranted() const;
     bool schedulesEnabled() const { return schedulesEnabled_; }
     void setSchedulesEnabled(bool enabled);
+    QString messageTitle() const { return messageTitle_; }
+    QString messageText() const { return messageText_; }
 
     Q_INVOKABLE void openAccessibilitySettings();
     Q_INVOKABLE void exportLayouts();
     Q_INVOKABLE void importLayouts();
     Q_INVOKABLE void quit();
+    Q_INVOKABLE void dismissMessage();
 
 Q_SIGNALS:
     void accessibilityChanged();
     void schedulesEnabledChanged();
     void quitRequested();
+    void messageChanged();
 
 private:
-    void showOutcome(const FileTransfer& outcome);
+    void showOutcome(const QString& title, const FileTransfer& outcome, const QString& detail);
+    void setMessage(const QString& title, const QString& text);
 
     PermissionsManager& permissions_;
     MenuTransfers transfers_;
     MenuDialogs dialogs_;
     bool schedulesEnabled_ = false;
+    QString messageTitle_;
+    QString messageText_;
 };
 
 } // namespace tavorin

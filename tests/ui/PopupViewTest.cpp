@@ -194,11 +194,32 @@ private Q_SLOTS:
         file.write("{\"layouts\": true}");
         file.close();
         QVERIFY(pressButton(popup.window, QStringLiteral("Import")));
-        QCOMPARE(ui.alerts.size(), 1);
-        QCOMPARE(ui.alerts[0].title, QStringLiteral("Import/Export Error"));
-        QVERIFY2(ui.alerts[0].message.startsWith(QStringLiteral("Failed to import: ")),
-                 qPrintable(ui.alerts[0].message));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::AlertMessage,
+                                   QStringLiteral("Import Failed")));
+        const QString why =
+            findAccessible(popup.window, QAccessible::AlertMessage, QStringLiteral("Import Failed"))
+                ->text(QAccessible::Description);
+        QVERIFY2(why.startsWith(QStringLiteral("Failed to import: ")), qPrintable(why));
+        QCOMPARE(ui.alerts.size(), 0);
         QCOMPARE(ui.store().layouts().size(), size_t(3));
+    }
+
+    // Shown over the popup in its style; OK takes it away.
+    void exportSaysWhereTheFileWent() {
+        UiFixture ui(threeLayouts());
+        ShownPopup popup(ui);
+        ui.nextPath = QStringLiteral("/home/someone/Documents/Tavorin-Layouts.json");
+        QVERIFY(pressButton(popup.window, QStringLiteral("Export")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::AlertMessage,
+                                   QStringLiteral("Exported 3 layout(s)")));
+        QCOMPARE(findAccessible(popup.window, QAccessible::AlertMessage,
+                                QStringLiteral("Exported 3 layout(s)"))
+                     ->text(QAccessible::Description),
+                 ui.nextPath);
+        QCOMPARE(ui.alerts.size(), 0);
+        compareGrab(popup.window, QStringLiteral("popup-message-sheet"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("OK")));
+        QTRY_COMPARE(ui.models->menu()->messageTitle(), QString());
     }
 
     void newLayoutSheet() {
