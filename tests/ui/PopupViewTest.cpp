@@ -103,6 +103,30 @@ private Q_SLOTS:
         compareGrab(popup.window, QStringLiteral("popup-applied"));
     }
 
+    // The card of the last run offers Undo, which puts its window back.
+    void undoOnTheCardOfTheLastRun() {
+        UiFixture ui(threeLayouts());
+        const qint32 video = ui.desktop.addApplication(
+            {.bundleId = QStringLiteral("org.example.Video"), .name = QStringLiteral("Video")});
+        const WindowId window = ui.desktop.addWindow({.pid = video,
+                                                      .title = QStringLiteral("Video window"),
+                                                      .frame = QRectF(300, 200, 640, 480)});
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(
+            !findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Apply Meetings")));
+        QTRY_VERIFY(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(100, 100));
+        QTRY_VERIFY(!ui.models->layouts()->index(1).data(LayoutListModel::AppliedRole).toBool());
+        compareGrab(popup.window, QStringLiteral("popup-undo"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Undo Meetings")));
+        QTRY_COMPARE(*ui.desktop.windowPosition(window).value, QPointF(300, 200));
+        QTRY_VERIFY(
+            !findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+    }
+
     void expandedCardAndDeleteConfirmation() {
         UiFixture ui(threeLayouts());
         QTRY_VERIFY(ui.daemon->permissions().isGranted());

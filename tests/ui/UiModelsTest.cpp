@@ -199,6 +199,30 @@ private Q_SLOTS:
                                  LayoutActions::appliedConfirmationMs + 1000);
     }
 
+    // The card of the last run offers to undo it until it is undone.
+    void theLastRunCanBeUndoneFromThePopup() {
+        UiFixture ui(threeLayouts());
+        const qint32 video = ui.desktop.addApplication(
+            {.bundleId = QStringLiteral("org.example.Video"), .name = QStringLiteral("Video")});
+        const WindowId window = ui.desktop.addWindow({.pid = video,
+                                                      .title = QStringLiteral("Video window"),
+                                                      .frame = QRectF(300, 200, 640, 480)});
+        LayoutActions& actions = *ui.models->actions();
+        LayoutListModel& model = *ui.models->layouts();
+        const QString id = model.index(1).data(LayoutListModel::IdRole).toString();
+        QCOMPARE(actions.undoLayoutId(), QString());
+        QSignalSpy finished(&actions, &LayoutActions::applyFinished);
+        actions.apply(id);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(actions.undoLayoutId(), id);
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(100, 100));
+        QSignalSpy undone(&ui.daemon->engine(), &LayoutEngine::undoFinished);
+        actions.undo();
+        QTRY_COMPARE(undone.count(), 1);
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(300, 200));
+        QCOMPARE(actions.undoLayoutId(), QString());
+    }
+
     // A run the command line asks the running Tavorin for shows on the card as a press of its
     // button does, and the asker gets what the run did.
     void applyAskedElsewhereShowsOnTheCard() {

@@ -252,6 +252,23 @@ Rectangle {
                         font.family: "monospace"
                         color: Theme.tertiary
                     }
+                    // While this layout's run is the last one, its windows can go back.
+                    AbstractButton {
+                        id: undoButton
+                        visible: card.models.actions.undoLayoutId === card.layoutId && !card.isApplying
+                        Layout.alignment: Qt.AlignHCenter
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Undo %1").arg(card.name)
+                        Accessible.onPressAction: if (visible) clicked()
+                        onClicked: card.models.actions.undo()
+                        contentItem: PlainText {
+                            text: qsTr("Undo")
+                            font.pixelSize: 10
+                            font.underline: undoButton.hovered || undoButton.visualFocus
+                            color: Theme.accentPurple
+                        }
+                    }
                 }
 
                 Symbol {
