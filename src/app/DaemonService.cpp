@@ -62,6 +62,17 @@ QCoro::Task<> applyThenReply(DaemonService::ApplyRun run, Layout layout, bool wi
                                    .arg(summary.notPlacedReasons.join(QStringLiteral("; ")))));
 }
 
+QCoro::Task<> undoThenReply(LayoutEngine& engine, QDBusConnection bus, QDBusMessage call) {
+    const UndoResult undone = co_await engine.undoLastRun();
+    if (undone.refusal) {
+        bus.send(call.createErrorReply(daemonErrorFailed, *undone.refusal));
+        co_return;
+    }
+    QVariantMap answer = summaryAnswer(undone.summary);
+    answer.insert(QStringLiteral("layout"), undone.layoutName);
+    bus.send(call.createReply(QVariant(answer)));
+}
+
 } // namespace
 
 QDBusArgument& operator<<(QDBusArgument& argument, const LayoutSummary& summary) {
@@ -248,6 +259,14 @@ void DaemonService::applyThenAnswer(const QString& layoutArgument, bool withSumm
     // Answered when the run ends; meanwhile the service answers other calls.
     setDelayedReply(true);
     applyThenReply(applyRun_, std::move(*layout), withSummary, connection(), message());
+}
+
+QVariantMap DaemonService::UndoLastRun() {
+    if (!requireDisplay())
+        return {};
+    setDelayedReply(true);
+    undoThenReply(daemon_.engine(), connection(), message());
+    return {};
 }
 
 QString DaemonService::ListProfiles() {

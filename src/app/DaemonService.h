@@ -77,6 +77,10 @@ public Q_SLOTS:
     // The same, answered with what the run did: the numbers placed, alreadyCorrect, notFound,
     // notPlaced and leftToTiling, and notPlacedReasons, one text per window not placed.
     QVariantMap ApplyLayoutWithSummary(const QString& layout);
+    // Puts the windows of the last run back as they were just before it; answered once they
+    // are, with the same numbers (placed: put back; notFound: closed since) and the layout's
+    // name. A failure when there is nothing to undo or a run is in progress.
+    QVariantMap UndoLastRun();
     QString ListProfiles();
     // Saves the present displays as a profile. An empty name takes the suggested name, an
     // empty layout leaves the profile without one. The new profile's id.

@@ -105,6 +105,21 @@ QDBusMessage DaemonStoreAccess::callObject(const QString& path, const QString& i
     return reply;
 }
 
+namespace {
+
+ApplySummary summaryOf(const QVariantMap& answer) {
+    ApplySummary summary;
+    summary.placed = answer.value(QStringLiteral("placed")).toInt();
+    summary.alreadyCorrect = answer.value(QStringLiteral("alreadyCorrect")).toInt();
+    summary.notFound = answer.value(QStringLiteral("notFound")).toInt();
+    summary.notPlaced = answer.value(QStringLiteral("notPlaced")).toInt();
+    summary.leftToTiling = answer.value(QStringLiteral("leftToTiling")).toInt();
+    summary.notPlacedReasons = answer.value(QStringLiteral("notPlacedReasons")).toStringList();
+    return summary;
+}
+
+} // namespace
+
 std::optional<ResidentApply> DaemonStoreAccess::applyThroughResident(const Layout& layout) {
     const QString id = uuidText(layout.id);
     const int timeoutMs =
@@ -122,16 +137,23 @@ std::optional<ResidentApply> DaemonStoreAccess::applyThroughResident(const Layou
     }
     if (reply.type() != QDBusMessage::ReplyMessage)
         return applied;
-    const QVariantMap answer = qdbus_cast<QVariantMap>(reply.arguments().value(0));
-    ApplySummary summary;
-    summary.placed = answer.value(QStringLiteral("placed")).toInt();
-    summary.alreadyCorrect = answer.value(QStringLiteral("alreadyCorrect")).toInt();
-    summary.notFound = answer.value(QStringLiteral("notFound")).toInt();
-    summary.notPlaced = answer.value(QStringLiteral("notPlaced")).toInt();
-    summary.leftToTiling = answer.value(QStringLiteral("leftToTiling")).toInt();
-    summary.notPlacedReasons = answer.value(QStringLiteral("notPlacedReasons")).toStringList();
-    applied.summary = summary;
+    applied.summary = summaryOf(qdbus_cast<QVariantMap>(reply.arguments().value(0)));
     return applied;
+}
+
+std::optional<ResidentUndo> DaemonStoreAccess::undoThroughResident() {
+    ResidentUndo undone;
+    QDBusMessage reply = call(QStringLiteral("UndoLastRun"), {}, &undone.error, applyTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"))
+        undone.error = QStringLiteral("the running Tavorin is an earlier version, which cannot "
+                                      "undo; restart it");
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return undone;
+    const QVariantMap answer = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    undone.layoutName = answer.value(QStringLiteral("layout")).toString();
+    undone.summary = summaryOf(answer);
+    return undone;
 }
 
 const std::vector<Layout>& DaemonStoreAccess::readLayouts() {

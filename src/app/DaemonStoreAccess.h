@@ -33,6 +33,7 @@ public:
     bool setAutoApply(bool enabled, QString* problem) override;
     bool isResident() const override { return true; }
     std::optional<ResidentApply> applyThroughResident(const Layout& layout) override;
+    std::optional<ResidentUndo> undoThroughResident() override;
 
     // A hotkey change is registered or released by the daemon at once.
     HotkeyChange setHotkey(const QUuid& layoutId,

@@ -58,9 +58,11 @@ TransferOutcome exportLayoutsToFile(const LayoutDocuments& store, const QString&
         return {false, QStringLiteral("Failed to save file: ") + file.errorString()};
     }
     logLine(QStringLiteral("%1: Exported %2 layouts to %3").arg(logComponent).arg(count).arg(path));
-    return {true, QStringLiteral("Exported %1 layout%2 successfully.")
-                      .arg(count)
-                      .arg(count == 1 ? QString() : QStringLiteral("s"))};
+    return {true,
+            QStringLiteral("Exported %1 layout%2 successfully.")
+                .arg(count)
+                .arg(count == 1 ? QString() : QStringLiteral("s")),
+            count};
 }
 
 TransferOutcome importLayoutsFromFile(const LayoutDocuments& store, const QString& path,
@@ -96,7 +98,7 @@ TransferOutcome importLayoutsFromFile(const LayoutDocuments& store, const QStrin
     if (!result.ok)
         return {false, failed + result.error};
     logLine(QStringLiteral("%1: Imported layouts from %2").arg(logComponent, path));
-    return {true, QStringLiteral("Layouts imported successfully.")};
+    return {true, QStringLiteral("Layouts imported successfully."), result.count};
 }
 
 } // namespace tavorin

@@ -26,7 +26,8 @@ LayoutDocuments layoutDocuments(AppState& store);
 
 struct TransferOutcome {
     bool ok = false;
-    QString message; // the success or error text shown to the user
+    QString message;     // the success or error text shown to the user
+    qsizetype count = 0; // layouts written or added
 };
 
 // Writes the document of all layouts to `path` as a whole, replacing the file. On success logs

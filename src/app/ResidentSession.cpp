@@ -3,12 +3,14 @@
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
+#include "app/RunNotifications.h"
 #include "app/WakeUps.h"
 #include "platform/DesktopSession.h"
 #include "platform/dbus/BusFlowControl.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/dbus/SessionWakeWatch.h"
 #include "platform/xdg/DesktopAppLauncher.h"
+#include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 #include "support/Clock.h"
 
@@ -28,6 +30,7 @@ ResidentSession::~ResidentSession() {
     if (ownsName_ || !objectPaths_.empty())
         saveAndClose();
     // The triggers and the service reach into the daemon; the daemon into the platform.
+    runNotifications_.reset();
     service_.reset();
     triggers_.reset();
     daemon_.reset();
@@ -98,6 +101,10 @@ QString ResidentSession::open(OpenedDesktop desktop,
 void ResidentSession::start() {
     // Calls are served from the event loop, so none can arrive before the stores exist.
     daemon_->start();
+    runNotifications_ = std::make_unique<RunNotifications>(daemon_->engine(), *notifier_, [this] {
+        // Absent (or anything but a switch) keeps the default: on.
+        return preferences_->storedJson(prefkeys::notifyAfterRuns) != QByteArray("false");
+    });
     wakeWatch_ = std::make_unique<SessionWakeWatch>(QDBusConnection::systemBus());
     followWakeUps(*wakeWatch_, daemon_->displays());
 }

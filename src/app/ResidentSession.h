@@ -19,6 +19,7 @@ class Daemon;
 class DaemonService;
 class DaemonTriggers;
 class DbusNotifier;
+class RunNotifications;
 class Preferences;
 class SessionWakeWatch;
 class DesktopAppLauncher;
@@ -47,6 +48,8 @@ public:
     DaemonService& service() { return *service_; }
     Preferences& preferences() { return *preferences_; }
     DesktopSession& desktop() { return *desktop_; }
+    // Exists once started.
+    RunNotifications& runNotifications() { return *runNotifications_; }
 
     // Whether a resident Tavorin of this user owns the bus name.
     static bool isRunning(QDBusConnection bus);
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<Daemon> daemon_;
     std::unique_ptr<DaemonTriggers> triggers_;
     std::unique_ptr<DaemonService> service_;
+    std::unique_ptr<RunNotifications> runNotifications_;
     std::unique_ptr<SessionWakeWatch> wakeWatch_;
     // One owner of the stores per user, whatever its bus; held until the session ends.
     ResidentLock residentLock_;

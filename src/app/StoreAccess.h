@@ -43,6 +43,13 @@ struct ResidentApply {
     std::optional<ApplySummary> summary;
 };
 
+// What became of undo asked of the running Tavorin.
+struct ResidentUndo {
+    QString error;      // why nothing was undone, or empty
+    QString layoutName; // whose run was undone
+    ApplySummary summary;
+};
+
 // What became of a hotkey change.
 struct HotkeyChange {
     bool stored = false;
@@ -93,6 +100,10 @@ public:
     virtual std::optional<ResidentApply> applyThroughResident(const Layout&) {
         return std::nullopt;
     }
+
+    // Undoes the last run of the running Tavorin; none where no Tavorin runs (runs of a
+    // command's own engine are not kept).
+    virtual std::optional<ResidentUndo> undoThroughResident() { return std::nullopt; }
 
     // Things the user must hear of once, such as a damaged file that was moved aside.
     virtual QStringList takeNotices() { return {}; }

@@ -36,6 +36,9 @@ public:
     std::optional<ResidentApply> applyThroughResident(const Layout&) override {
         return ResidentApply{problem_, std::nullopt};
     }
+    std::optional<ResidentUndo> undoThroughResident() override {
+        return ResidentUndo{problem_, {}, {}};
+    }
 
 private:
     QString problem_;

@@ -118,6 +118,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral(" excluded)"));
     setApplyingLayoutName(layout.name);
     setLastError(std::nullopt);
+    beginKeepingWindows(layout.name);
 
     // Running check.
     const std::vector<AppGroup> apps = groupByApplication(included);
@@ -218,18 +219,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     }
 
     std::vector<WindowInfo> retry;
-    auto count = [&](const GroupPlacement& placed) {
-        if (placed.placement == Placement::AlreadyCorrect) {
-            ++counts.alreadyCorrect;
-        } else if (placed.placement == Placement::NotPlaced) {
-            ++counts.notPlaced;
-            counts.notPlacedReasons << placed.notPlacedReason;
-        } else if (placed.placement == Placement::LeftToTiling) {
-            ++counts.leftToTiling;
-        } else {
-            ++counts.placed;
-        }
-    };
+    auto count = [&](const GroupPlacement& placed) { countPlacement(placed, counts); };
 
     for (const AppGroup* app : placementOrder) {
         const auto running = firstRunningApplication(app->bundleId);
@@ -324,6 +314,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
 
     desktopsDone_.clear();
     desktopsNotKept_.clear();
+    endKeepingWindows();
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
     setApplyingLayoutName(std::nullopt);
@@ -331,6 +322,20 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral("' =========="));
     if (summary)
         *summary = counts;
+    Q_EMIT runFinished(layout.id, layout.name, counts);
+}
+
+void LayoutEngine::countPlacement(const GroupPlacement& placed, ApplySummary& counts) {
+    if (placed.placement == Placement::AlreadyCorrect) {
+        ++counts.alreadyCorrect;
+    } else if (placed.placement == Placement::NotPlaced) {
+        ++counts.notPlaced;
+        counts.notPlacedReasons << placed.notPlacedReason;
+    } else if (placed.placement == Placement::LeftToTiling) {
+        ++counts.leftToTiling;
+    } else {
+        ++counts.placed;
+    }
 }
 
 QCoro::Task<> LayoutEngine::positionWindow(WindowInfo saved, WindowId window) {
@@ -385,6 +390,7 @@ LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> p
     });
     std::vector<std::pair<WindowId, qint64>> asked;
     for (const auto& [saved, window] : moves) {
+        keepWindowBefore(saved, window); // as it was before this first change, for undo
         asked.emplace_back(window, *saved.desktop);
         desktopsDone_.insert(window);
         logLine(appTag(saved.appName) + QStringLiteral("Moved '") + titleOrUntitled(saved) +
@@ -410,8 +416,10 @@ QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
 LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
     std::vector<GroupPlacement> entries;
     entries.reserve(group.size());
-    for (auto& [saved, window] : group)
+    for (auto& [saved, window] : group) {
+        keepWindowBefore(saved, window);
         entries.push_back({std::move(saved), window, std::nullopt, false, std::nullopt, {}});
+    }
     for (GroupPlacement& entry : entries)
         co_await prepareWindow(&entry);
 

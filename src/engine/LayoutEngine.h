@@ -31,12 +31,22 @@ struct ApplySummary {
     QStringList notPlacedReasons; // one per window not placed: which window, and why
 };
 
+// What undoing the last run did; `summary` counts put back as placed and closed windows as
+// not found. `refusal` is set, and nothing was done, when there was nothing to undo or a run
+// was in progress.
+struct UndoResult {
+    std::optional<QString> refusal;
+    QString layoutName; // the layout whose run was undone
+    ApplySummary summary;
+};
+
 class LayoutEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isApplyingLayout READ isApplyingLayout NOTIFY isApplyingLayoutChanged)
     Q_PROPERTY(
         QString applyingLayoutName READ applyingLayoutNameText NOTIFY applyingLayoutNameChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY canUndoChanged)
 
 public:
     static constexpr double positionTolerance = 5.0;
@@ -64,6 +74,13 @@ public:
     QCoro::Task<> launchApp(QString bundleId);
     QCoro::Task<bool> waitForAppWindow(QString bundleId, QString appName, double timeoutSeconds);
 
+    // Undo (LayoutUndo.cpp). Each run keeps, in memory, every window it acted on as it was just
+    // before (frame, display, desktop, minimised); undo puts them back through the same
+    // placement as a run. Only the last run is kept; applications it launched stay open.
+    bool canUndo() const { return !lastRun_.windows.empty(); }
+    QString undoLayoutName() const { return lastRun_.layoutName; }
+    QCoro::Task<UndoResult> undoLastRun();
+
     // Whether applications that are not running may be launched: the settings page's switch.
     // Every trigger's run asks it; by default launching is allowed.
     void setLaunchSetting(std::function<bool()> launchAllowed) {
@@ -87,6 +104,10 @@ Q_SIGNALS:
     void isApplyingLayoutChanged();
     void applyingLayoutNameChanged();
     void lastErrorChanged();
+    void canUndoChanged();
+    // A run has ended, whatever it achieved; the same after an undo.
+    void runFinished(QUuid layoutId, QString layoutName, tavorin::ApplySummary summary);
+    void undoFinished(QString layoutName, tavorin::ApplySummary summary);
 
 private:
     enum class Placement { Placed, AlreadyCorrect, NotPlaced, LeftToTiling };
@@ -124,6 +145,24 @@ private:
     QCoro::Task<> waitForWindowChange(double seconds);
     std::optional<RunningApplication> firstRunningApplication(const QString& bundleId);
 
+    // A window as a run found it, before it acted on it.
+    struct WindowBefore {
+        WindowId window = 0;
+        WindowInfo state; // zIndex: its place in the stacking, front-most 0
+    };
+    struct RunBefore {
+        QString layoutName;
+        std::vector<WindowBefore> windows;
+    };
+    // Starts keeping windows for a new run, with the stacking as it is now.
+    void beginKeepingWindows(const QString& layoutName);
+    // Keeps the window's state unless this run already kept it.
+    void keepWindowBefore(const WindowInfo& saved, WindowId window);
+    // The run's kept windows become the ones undo puts back.
+    void endKeepingWindows();
+    QCoro::Task<> runUndo(RunBefore before, ApplySummary* summary);
+    static void countPlacement(const GroupPlacement& placed, ApplySummary& counts);
+
     void setApplyingLayout(bool applying);
     void setApplyingLayoutName(std::optional<QString> name);
     void setLastError(std::optional<QString> error);
@@ -142,6 +181,10 @@ private:
     // desktop did not keep there are elsewhere.
     std::set<WindowId> desktopsDone_;
     std::map<WindowId, QString> desktopsNotKept_;
+    std::optional<RunBefore> keeping_; // the run in progress
+    std::map<WindowId, qint64> stackingBefore_;
+    RunBefore lastRun_;
+    const QUuid undoRunId_ = QUuid::createUuid(); // undo's place in the run queue
 };
 
 } // namespace tavorin

@@ -4,7 +4,10 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tavorin {
 
@@ -12,6 +15,8 @@ struct UserNotification {
     QString identifier; // unique per notification, e.g. "tavorin.autoApply.<UUID>"
     QString title;
     QString body; // plain text
+    // Buttons (key, label), offered only where the desktop shows them.
+    std::vector<std::pair<QString, QString>> actions{};
 };
 
 class Notifier {
@@ -20,7 +25,12 @@ public:
 
     // Completes with nothing once the notification was handed over, or with a readable
     // description of why it could not be.
+    // A notification posted again with the same identifier replaces the one shown.
     virtual QCoro::Task<std::optional<QString>> post(UserNotification notification) = 0;
+
+    // Called with the notification's identifier and the action's key when the user picks one.
+    using ActionHandler = std::function<void(const QString& identifier, const QString& action)>;
+    virtual void setActionHandler(ActionHandler) {}
 };
 
 } // namespace tavorin

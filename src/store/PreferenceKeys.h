@@ -24,5 +24,7 @@ inline constexpr QLatin1String launchAtLogin("launchAtLogin");
 inline constexpr QLatin1String launchAppsOnRestore("launchAppsOnRestore");
 // Boolean: the desktop set-up's notice (log out and in once, on GNOME) was told. Absent: false.
 inline constexpr QLatin1String setupNoticeShown("setupNoticeShown");
+// Boolean: a notification after runs no open view shows. Absent: true.
+inline constexpr QLatin1String notifyAfterRuns("notifyAfterRuns");
 
 } // namespace tavorin::prefkeys

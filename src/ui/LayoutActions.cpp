@@ -17,7 +17,22 @@ namespace tavorin {
 
 LayoutActions::LayoutActions(AppState& store, LayoutEngine& engine, LayoutListModel& list,
                              std::function<HotkeyManager*()> hotkeys, QObject* parent)
-    : QObject(parent), store_(store), engine_(engine), list_(list), hotkeys_(std::move(hotkeys)) {}
+    : QObject(parent), store_(store), engine_(engine), list_(list), hotkeys_(std::move(hotkeys)) {
+    connect(&engine_, &LayoutEngine::runFinished, this, [this](const QUuid& layoutId) {
+        lastRunId_ = layoutId;
+        Q_EMIT undoLayoutIdChanged();
+    });
+    connect(&engine_, &LayoutEngine::canUndoChanged, this, &LayoutActions::undoLayoutIdChanged);
+}
+
+QString LayoutActions::undoLayoutId() const {
+    return engine_.canUndo() && !lastRunId_.isNull() ? uuidText(lastRunId_) : QString();
+}
+
+void LayoutActions::undo() {
+    // Refused by the engine while a run is in progress or when there is nothing to undo.
+    engine_.undoLastRun();
+}
 
 bool LayoutActions::apply(const QString& layoutId) {
     const QUuid id(layoutId);
@@ -41,6 +56,7 @@ QCoro::Task<> LayoutActions::runApply(Layout layout, ApplySummary* summary) {
     const QUuid id = layout.id;
     // A run of this layout going on already is joined: the engine queues it once.
     list_.setApplying(id, true);
+    Q_EMIT applyStarted(uuidText(id));
     co_await engine_.applyLayout(std::move(layout), true, summary);
     if (!self)
         co_return;

@@ -27,6 +27,8 @@ class LayoutActions : public QObject {
     QML_UNCREATABLE("Layout actions come from the running Tavorin.")
     Q_PROPERTY(bool capturing READ capturing NOTIFY capturingChanged)
     Q_PROPERTY(QString captureError READ captureError NOTIFY captureErrorChanged)
+    // The layout whose run is the last one and can be undone; empty when there is none.
+    Q_PROPERTY(QString undoLayoutId READ undoLayoutId NOTIFY undoLayoutIdChanged)
 
 public:
     static constexpr int appliedConfirmationMs = 1500;
@@ -38,10 +40,13 @@ public:
 
     bool capturing() const { return capturing_; }
     QString captureError() const { return captureError_; }
+    QString undoLayoutId() const;
 
     // Starts a run of the layout, or joins the one running; false when there is no such layout.
     // applyFinished follows when the run ends.
     Q_INVOKABLE bool apply(const QString& layoutId);
+    // Puts the windows of the last run back, as the notification's Undo does.
+    Q_INVOKABLE void undo();
     // A run asked for elsewhere (the command line): shown on the card and confirmed as the
     // card's own run is, and waited for; what it did.
     QCoro::Task<ApplySummary> applyAskedElsewhere(Layout layout);
@@ -72,8 +77,11 @@ Q_SIGNALS:
     void captureErrorChanged();
     // The new layout is in the store; the sheet closes.
     void newLayoutSaved();
+    // A run started by apply began; applyFinished follows when it ends.
+    void applyStarted(const QString& layoutId);
     // A run started by apply ended, whatever it achieved.
     void applyFinished(const QString& layoutId);
+    void undoLayoutIdChanged();
 
 private:
     // `summary`, when given, must outlive the run.
@@ -88,6 +96,7 @@ private:
     std::function<HotkeyManager*()> hotkeys_;
     bool capturing_ = false;
     QString captureError_;
+    QUuid lastRunId_; // of the engine's last run, whoever asked for it
 };
 
 } // namespace tavorin

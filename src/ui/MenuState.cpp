@@ -40,7 +40,11 @@ void MenuState::exportLayouts() {
     const QString path = dialogs_.chooseExportFile(exportFileName);
     if (path.isEmpty())
         return; // cancelled: not an error
-    showOutcome(transfers_.exportTo(path));
+    const FileTransfer outcome = transfers_.exportTo(path);
+    // Where the file went: the dialog may have added the extension, or followed a link.
+    showOutcome(outcome.ok ? tr("Exported %n layout(s)", "", int(outcome.count))
+                           : tr("Export Failed"),
+                outcome, path);
 }
 
 void MenuState::importLayouts() {
@@ -49,19 +53,31 @@ void MenuState::importLayouts() {
     const QString path = dialogs_.chooseImportFile();
     if (path.isEmpty())
         return;
-    showOutcome(transfers_.importFrom(path));
+    const FileTransfer outcome = transfers_.importFrom(path);
+    showOutcome(outcome.ok ? tr("Imported %n layout(s)", "", int(outcome.count))
+                           : tr("Import Failed"),
+                outcome, QString());
 }
 
-void MenuState::showOutcome(const FileTransfer& outcome) {
-    if (!dialogs_.alert)
-        return;
-    // One alert serves both directions; its only success title is the export's.
+void MenuState::showOutcome(const QString& title, const FileTransfer& outcome,
+                            const QString& detail) {
     if (outcome.ok)
-        dialogs_.alert(tr("Export Successful"), outcome.message);
+        setMessage(title, detail);
     else
-        dialogs_.alert(tr("Import/Export Error"), outcome.message.isEmpty()
-                                                      ? tr("An unknown error occurred")
-                                                      : outcome.message);
+        setMessage(title,
+                   outcome.message.isEmpty() ? tr("An unknown error occurred") : outcome.message);
+}
+
+void MenuState::setMessage(const QString& title, const QString& text) {
+    messageTitle_ = title;
+    messageText_ = text;
+    Q_EMIT messageChanged();
+}
+
+void MenuState::dismissMessage() {
+    if (messageTitle_.isEmpty())
+        return;
+    setMessage({}, {});
 }
 
 void MenuState::quit() {

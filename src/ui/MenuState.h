@@ -1,6 +1,7 @@
 // The rest of the menu: the permission state behind the status dot and the banners, the
 // schedules switch behind the footer's colour, export and import through the desktop's file
-// dialogs with their alerts, the settings link and quitting.
+// dialogs with their outcome shown in the popup's message sheet, the settings link and
+// quitting.
 #pragma once
 
 #include "platform/DesktopAccess.h"
@@ -19,6 +20,7 @@ class PermissionsManager;
 struct FileTransfer {
     bool ok = false;
     QString message;
+    qsizetype count = 0; // layouts written or added
 };
 
 // The desktop's dialogs, replaced in tests. An empty path means the user cancelled.
@@ -55,6 +57,10 @@ class MenuState : public QObject {
     Q_PROPERTY(QString setupState READ setupState NOTIFY accessibilityChanged)
     // Shown in the popup during the run that tells it (it is told once).
     Q_PROPERTY(QString setupNotice READ setupNotice CONSTANT)
+    // The outcome of the last export or import, shown in the popup until dismissed; no title
+    // when there is none to show.
+    Q_PROPERTY(QString messageTitle READ messageTitle NOTIFY messageChanged)
+    Q_PROPERTY(QString messageText READ messageText NOTIFY messageChanged)
 
 public:
     static inline const QString exportFileName = QStringLiteral("Tavorin-Layouts.json");
@@ -76,25 +82,32 @@ public:
     QString setupNotice() const;
     bool schedulesEnabled() const { return schedulesEnabled_; }
     void setSchedulesEnabled(bool enabled);
+    QString messageTitle() const { return messageTitle_; }
+    QString messageText() const { return messageText_; }
 
     Q_INVOKABLE void openAccessibilitySettings();
     Q_INVOKABLE void exportLayouts();
     Q_INVOKABLE void importLayouts();
     Q_INVOKABLE void quit();
+    Q_INVOKABLE void dismissMessage();
 
 Q_SIGNALS:
     void accessibilityChanged();
     void schedulesEnabledChanged();
     void quitRequested();
+    void messageChanged();
 
 private:
-    void showOutcome(const FileTransfer& outcome);
+    void showOutcome(const QString& title, const FileTransfer& outcome, const QString& detail);
+    void setMessage(const QString& title, const QString& text);
 
     PermissionsManager& permissions_;
     DesktopAccess access_; // read again when the permission state changes
     MenuTransfers transfers_;
     MenuDialogs dialogs_;
     bool schedulesEnabled_ = false;
+    QString messageTitle_;
+    QString messageText_;
 };
 
 } // namespace tavorin

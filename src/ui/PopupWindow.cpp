@@ -88,8 +88,20 @@ void PopupWindow::invokeOnRoot(const char* function) {
         QMetaObject::invokeMethod(root, function);
 }
 
+void PopupWindow::holdOpenForRun() {
+    ++runHolds_;
+}
+
+void PopupWindow::releaseRunHold() {
+    if (runHolds_ > 0)
+        --runHolds_;
+    // What a loss of activation during the run would have done; the popup does not take the
+    // activation back from the windows just restored.
+    activeChanged();
+}
+
 void PopupWindow::activeChanged() {
-    if (isActive() || !isVisible() || keepOpen_ > 0)
+    if (isActive() || !isVisible() || keepOpen_ > 0 || runHolds_ > 0)
         return;
     closedOnDeactivation_.start();
     closePopup();

@@ -39,6 +39,11 @@ public:
         PopupWindow* popup_;
     };
 
+    // While the popup's own run applies and its result shows, the restored windows taking the
+    // activation do not close it; once released, a popup that is no longer active closes.
+    void holdOpenForRun();
+    void releaseRunHold();
+
     // Runs a QML function of the popup's root, such as openNewLayoutSheet.
     void invokeOnRoot(const char* function);
 
@@ -54,6 +59,7 @@ private:
     void activeChanged();
 
     int keepOpen_ = 0;
+    int runHolds_ = 0;
     // When the popup last closed because it lost activation: a click on the tray icon closes
     // it that way just before the click itself arrives, and must not open it again.
     QElapsedTimer closedOnDeactivation_;

@@ -81,6 +81,18 @@ void SettingsState::setLaunchAppsOnRestore(bool enabled) {
     Q_EMIT launchAppsOnRestoreChanged();
 }
 
+bool SettingsState::notifyAfterRuns() const {
+    // Read as the resident reads it: on unless switched off.
+    return preferences_.storedJson(prefkeys::notifyAfterRuns) != QByteArray("false");
+}
+
+void SettingsState::setNotifyAfterRuns(bool enabled) {
+    if (enabled == notifyAfterRuns())
+        return;
+    preferences_.setBoolean(prefkeys::notifyAfterRuns, enabled);
+    Q_EMIT notifyAfterRunsChanged();
+}
+
 void SettingsState::openWebsite() {
     open(website);
 }

@@ -38,6 +38,8 @@ class SettingsState : public QObject {
         bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool launchAppsOnRestore READ launchAppsOnRestore WRITE setLaunchAppsOnRestore NOTIFY
                    launchAppsOnRestoreChanged)
+    Q_PROPERTY(bool notifyAfterRuns READ notifyAfterRuns WRITE setNotifyAfterRuns NOTIFY
+                   notifyAfterRunsChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(tavorin::UpdateChecker* updates READ updates NOTIFY updatesChanged)
@@ -60,6 +62,8 @@ public:
     void setLaunchAtLogin(bool enabled);
     bool launchAppsOnRestore() const;
     void setLaunchAppsOnRestore(bool enabled);
+    bool notifyAfterRuns() const;
+    void setNotifyAfterRuns(bool enabled);
     QString versionText() const;
     QString notice() const { return notice_; }
     UpdateChecker* updates() const { return updates_.get(); }
@@ -74,6 +78,7 @@ public:
 Q_SIGNALS:
     void launchAtLoginChanged();
     void launchAppsOnRestoreChanged();
+    void notifyAfterRunsChanged();
     void noticeChanged();
     void updatesChanged();
 

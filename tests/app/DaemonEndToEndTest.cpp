@@ -386,6 +386,49 @@ private Q_SLOTS:
         client.kill();
     }
 
+    // `tavorin undo` asks the daemon to put back what its last run moved: refused before any
+    // run and without a daemon, a window closed since is counted.
+    void undoFromTheCommandLinePutsTheLastRunBack() {
+        auto client = std::make_unique<TestClient>(environment());
+        QVERIFY(client->start());
+        const auto window = openDeskWindow(*client);
+        QVERIFY(window);
+        QCOMPARE(tavorin({QStringLiteral("capture"), QStringLiteral("Here")}).exitCode, 0);
+        const QRect saved = *x_->rootFrame(*window);
+        QVERIFY(moveAway(*window));
+        const QRect moved = *x_->rootFrame(*window);
+
+        const Run alone = tavorin({QStringLiteral("undo")});
+        QCOMPARE(alone.exitCode, 1);
+        QCOMPARE(
+            alone.err,
+            QStringLiteral("tavorin undo: there is nothing to undo: Tavorin is not running\n"));
+
+        std::unique_ptr<QProcess> daemon = startDaemon();
+        QVERIFY(daemon);
+        const Run nothing = tavorin({QStringLiteral("undo")});
+        QCOMPARE(nothing.exitCode, 1);
+        QCOMPARE(nothing.err, QStringLiteral("tavorin undo: there is nothing to undo\n"));
+
+        QCOMPARE(tavorin({QStringLiteral("apply"), QStringLiteral("Here")}).exitCode, 0);
+        QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(saved));
+        const Run undone = tavorin({QStringLiteral("undo")});
+        QCOMPARE(undone.err, QString());
+        QCOMPARE(undone.out, QStringLiteral("Undid 'Here': 1 put back, 0 already in place\n"));
+        QCOMPARE(undone.exitCode, 0);
+        QVERIFY(waitUntil([&] { return x_->rootFrame(*window) == moved; }));
+        QCOMPARE(tavorin({QStringLiteral("undo")}).exitCode, 1);
+
+        QCOMPARE(tavorin({QStringLiteral("apply"), QStringLiteral("Here")}).exitCode, 0);
+        client->kill();
+        QVERIFY(x_->waitForGone(*window));
+        const Run closed = tavorin({QStringLiteral("undo")});
+        QCOMPARE(closed.out, QStringLiteral("Undid 'Here': 0 put back, 0 already in place, 1 "
+                                            "closed since\n"));
+        QCOMPARE(closed.exitCode, 0);
+        QCOMPARE(terminate(*daemon), 0);
+    }
+
     void withoutDaemonTheFilesAreUsed() {
         const Run saved =
             tavorin({QStringLiteral("profiles"), QStringLiteral("save"), QStringLiteral("Home")});

@@ -170,8 +170,8 @@ def test_runs_without_display():
         result = run([TAVORIN] + arguments, ENV)
         assert result.returncode == 0, "%s: %s" % (arguments, result.stderr)
     assert sorted(command_names()) == sorted(
-        ["layouts", "export", "import", "apply", "hotkey", "schedules", "capture", "windows",
-         "displays", "doctor", "profiles", "config", "daemon", "quit"]), command_names()
+        ["layouts", "export", "import", "apply", "undo", "hotkey", "schedules", "capture",
+         "windows", "displays", "doctor", "profiles", "config", "daemon", "quit"]), command_names()
 
 
 def test_desktop_entry():

@@ -116,6 +116,30 @@ private Q_SLOTS:
         compareGrab(popup.window, QStringLiteral("popup-applied"));
     }
 
+    // The card of the last run offers Undo, which puts its window back.
+    void undoOnTheCardOfTheLastRun() {
+        UiFixture ui(threeLayouts());
+        const qint32 video = ui.desktop.addApplication(
+            {.bundleId = QStringLiteral("org.example.Video"), .name = QStringLiteral("Video")});
+        const WindowId window = ui.desktop.addWindow({.pid = video,
+                                                      .title = QStringLiteral("Video window"),
+                                                      .frame = QRectF(300, 200, 640, 480)});
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(
+            !findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Apply Meetings")));
+        QTRY_VERIFY(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(100, 100));
+        QTRY_VERIFY(!ui.models->layouts()->index(1).data(LayoutListModel::AppliedRole).toBool());
+        compareGrab(popup.window, QStringLiteral("popup-undo"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Undo Meetings")));
+        QTRY_COMPARE(*ui.desktop.windowPosition(window).value, QPointF(300, 200));
+        QTRY_VERIFY(
+            !findAccessible(popup.window, QAccessible::Button, QStringLiteral("Undo Meetings")));
+    }
+
     void expandedCardAndDeleteConfirmation() {
         UiFixture ui(threeLayouts());
         QTRY_VERIFY(ui.daemon->permissions().isGranted());
@@ -323,11 +347,32 @@ private Q_SLOTS:
         file.write("{\"layouts\": true}");
         file.close();
         QVERIFY(pressButton(popup.window, QStringLiteral("Import")));
-        QCOMPARE(ui.alerts.size(), 1);
-        QCOMPARE(ui.alerts[0].title, QStringLiteral("Import/Export Error"));
-        QVERIFY2(ui.alerts[0].message.startsWith(QStringLiteral("Failed to import: ")),
-                 qPrintable(ui.alerts[0].message));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::AlertMessage,
+                                   QStringLiteral("Import Failed")));
+        const QString why =
+            findAccessible(popup.window, QAccessible::AlertMessage, QStringLiteral("Import Failed"))
+                ->text(QAccessible::Description);
+        QVERIFY2(why.startsWith(QStringLiteral("Failed to import: ")), qPrintable(why));
+        QCOMPARE(ui.alerts.size(), 0);
         QCOMPARE(ui.store().layouts().size(), size_t(3));
+    }
+
+    // Shown over the popup in its style; OK takes it away.
+    void exportSaysWhereTheFileWent() {
+        UiFixture ui(threeLayouts());
+        ShownPopup popup(ui);
+        ui.nextPath = QStringLiteral("/home/someone/Documents/Tavorin-Layouts.json");
+        QVERIFY(pressButton(popup.window, QStringLiteral("Export")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::AlertMessage,
+                                   QStringLiteral("Exported 3 layout(s)")));
+        QCOMPARE(findAccessible(popup.window, QAccessible::AlertMessage,
+                                QStringLiteral("Exported 3 layout(s)"))
+                     ->text(QAccessible::Description),
+                 ui.nextPath);
+        QCOMPARE(ui.alerts.size(), 0);
+        compareGrab(popup.window, QStringLiteral("popup-message-sheet"));
+        QVERIFY(pressButton(popup.window, QStringLiteral("OK")));
+        QTRY_COMPARE(ui.models->menu()->messageTitle(), QString());
     }
 
     void newLayoutSheet() {

@@ -204,18 +204,32 @@ private Q_SLOTS:
         QFile::remove(configHome_.filePath(QStringLiteral("autostart")));
     }
 
-    void launchAppsOnRestoreIsTheEnginesSetting() {
+    // Switches the resident reads at each run: on when never set.
+    void behaviourSwitchesAreTheResidentsSettings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("launch apps") << launchApps << QString(prefkeys::launchAppsOnRestore);
+        QTest::newRow("notify") << QStringLiteral("Notify When a Layout Is Applied")
+                                << QString(prefkeys::notifyAfterRuns);
+    }
+
+    void behaviourSwitchesAreTheResidentsSettings() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
         UiFixture ui;
+        const auto on = [&] { return ui.preferences->storedJson(key) != QByteArray("false"); };
         ShownPopup popup(ui);
         QVERIFY(openSettings(popup));
-        QVERIFY(launchAppsOnRestore(*ui.preferences));
-        QVERIFY(toggleSwitch(popup.window, launchApps));
-        QTRY_VERIFY(!launchAppsOnRestore(*ui.preferences));
+        QVERIFY(on());
+        QVERIFY(isOn(popup.window, name));
+        QVERIFY(toggleSwitch(popup.window, name));
+        QTRY_VERIFY(!on());
+        QCOMPARE(launchAppsOnRestore(*ui.preferences), key != prefkeys::launchAppsOnRestore);
         QVERIFY(goBack(popup));
         QVERIFY(openSettings(popup));
-        QVERIFY(!isOn(popup.window, launchApps));
-        QVERIFY(toggleSwitch(popup.window, launchApps));
-        QTRY_VERIFY(launchAppsOnRestore(*ui.preferences));
+        QVERIFY(!isOn(popup.window, name));
+        QVERIFY(toggleSwitch(popup.window, name));
+        QTRY_VERIFY(on());
     }
 
     void withoutAWindowManagerTheRowSaysWhatIsNeeded() {

@@ -72,8 +72,9 @@ struct UiFixture : SimResident {
             alerts.append({title, message});
         };
         MenuTransfers transfers;
-        transfers.exportTo = [](const QString& path) {
-            return FileTransfer{true, QStringLiteral("exported to ") + path};
+        transfers.exportTo = [this](const QString& path) {
+            return FileTransfer{true, QStringLiteral("exported to ") + path,
+                                qsizetype(daemon->appState().layouts().size())};
         };
         transfers.importFrom = [this](const QString& path) {
             QFile file(path);
@@ -82,7 +83,8 @@ struct UiFixture : SimResident {
                                     QStringLiteral("Failed to import: ") + file.errorString()};
             const LayoutsImport result = daemon->appState().importLayouts(file.readAll());
             return result.ok
-                       ? FileTransfer{true, QStringLiteral("Layouts imported successfully.")}
+                       ? FileTransfer{true, QStringLiteral("Layouts imported successfully."),
+                                      result.count}
                        : FileTransfer{false, QStringLiteral("Failed to import: ") + result.error};
         };
         hotkeys = std::make_unique<HotkeyManager>(

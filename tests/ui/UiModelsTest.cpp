@@ -204,6 +204,30 @@ private Q_SLOTS:
                                  LayoutActions::appliedConfirmationMs + 1000);
     }
 
+    // The card of the last run offers to undo it until it is undone.
+    void theLastRunCanBeUndoneFromThePopup() {
+        UiFixture ui(threeLayouts());
+        const qint32 video = ui.desktop.addApplication(
+            {.bundleId = QStringLiteral("org.example.Video"), .name = QStringLiteral("Video")});
+        const WindowId window = ui.desktop.addWindow({.pid = video,
+                                                      .title = QStringLiteral("Video window"),
+                                                      .frame = QRectF(300, 200, 640, 480)});
+        LayoutActions& actions = *ui.models->actions();
+        LayoutListModel& model = *ui.models->layouts();
+        const QString id = model.index(1).data(LayoutListModel::IdRole).toString();
+        QCOMPARE(actions.undoLayoutId(), QString());
+        QSignalSpy finished(&actions, &LayoutActions::applyFinished);
+        actions.apply(id);
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(actions.undoLayoutId(), id);
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(100, 100));
+        QSignalSpy undone(&ui.daemon->engine(), &LayoutEngine::undoFinished);
+        actions.undo();
+        QTRY_COMPARE(undone.count(), 1);
+        QCOMPARE(*ui.desktop.windowPosition(window).value, QPointF(300, 200));
+        QCOMPARE(actions.undoLayoutId(), QString());
+    }
+
     // A run the command line asks the running Tavorin for shows on the card as a press of its
     // button does, and the asker gets what the run did.
     void applyAskedElsewhereShowsOnTheCard() {
@@ -331,11 +355,13 @@ private Q_SLOTS:
         QCOMPARE(displays.currentProfileName(), QStringLiteral(" Travel "));
     }
 
-    void exportAndImportReportThroughAlerts() {
+    // Export and import say what they did in the popup's message sheet, never in an alert
+    // window of their own.
+    void exportAndImportReportInThePopup() {
         UiFixture ui(threeLayouts());
         MenuState& menu = *ui.models->menu();
         menu.exportLayouts(); // cancelled: nothing at all
-        QCOMPARE(ui.alerts.size(), 0);
+        QCOMPARE(menu.messageTitle(), QString());
 
         ui.nextPath = ui.dir.filePath(QStringLiteral("broken.json"));
         QFile broken(ui.nextPath);
@@ -343,15 +369,27 @@ private Q_SLOTS:
         broken.write("[{\"id\": 3}]");
         broken.close();
         menu.importLayouts();
-        QCOMPARE(ui.alerts.size(), 1);
-        QCOMPARE(ui.alerts[0].title, QStringLiteral("Import/Export Error"));
-        QVERIFY2(ui.alerts[0].message.startsWith(QStringLiteral("Failed to import: ")),
-                 qPrintable(ui.alerts[0].message));
+        QCOMPARE(menu.messageTitle(), QStringLiteral("Import Failed"));
+        QVERIFY2(menu.messageText().startsWith(QStringLiteral("Failed to import: ")),
+                 qPrintable(menu.messageText()));
         QCOMPARE(ui.store().layouts().size(), size_t(3));
+        menu.dismissMessage();
+        QCOMPARE(menu.messageTitle(), QString());
 
+        const QString exported = ui.dir.filePath(QStringLiteral("Layouts.json"));
+        ui.nextPath = exported;
         menu.exportLayouts();
-        QCOMPARE(ui.alerts.size(), 2);
-        QCOMPARE(ui.alerts[1].title, QStringLiteral("Export Successful"));
+        QCOMPARE(menu.messageTitle(), QStringLiteral("Exported 3 layout(s)"));
+        QCOMPARE(menu.messageText(), exported);
+
+        QFile document(exported);
+        QVERIFY(document.open(QIODevice::WriteOnly));
+        document.write(ui.store().exportLayouts().value_or(QByteArray()));
+        document.close();
+        menu.importLayouts();
+        QCOMPARE(menu.messageTitle(), QStringLiteral("Imported 3 layout(s)"));
+        QCOMPARE(menu.messageText(), QString());
+        QCOMPARE(ui.alerts.size(), 0);
     }
 
     void popupSitsAtItsIcon_data() {

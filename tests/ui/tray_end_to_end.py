@@ -135,6 +135,12 @@ def main():
         wait_for(lambda: popup_window(env), 30, "the popup")
         access.press("Apply Desk")
         wait_for(lambda: geometry(env, editor) == saved, 30, "the window back at %s" % (saved,))
+        # The restored window takes the focus; the popup stays until its card confirmed the
+        # run, then closes as it would have.
+        applied = lambda: any(button.description == "Applied!" for button in [
+            access.find(access.pyatspi.ROLE_PUSH_BUTTON, "Apply Desk")] if button is not None)
+        wait_for(lambda: popup_window(env) and applied(), 30, "'Applied!' on the open popup")
+        wait_for(lambda: popup_window(env) is None, 30, "the popup to close after the run")
     check("a screen reader applies a layout from its card", screen_reader_applies_layout)
 
     def open_popup():

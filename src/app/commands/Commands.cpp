@@ -13,6 +13,7 @@
 #include "app/commands/ProfilesCommand.h"
 #include "app/commands/QuitCommand.h"
 #include "app/commands/SchedulesCommand.h"
+#include "app/commands/UndoCommand.h"
 #include "app/commands/WindowsCommand.h"
 #include "model/FieldRules.h"
 #include "triggers/KeyCombination.h"
@@ -127,6 +128,14 @@ const std::vector<Command>& commands() {
          .options = {jsonOption(QStringLiteral("Print a JSON object with id, name, placed, "
                                                "alreadyCorrect, notFound, notPlaced, "
                                                "notPlacedReasons and leftToTiling."))}},
+        {.name = QStringLiteral("undo"),
+         .summary = QStringLiteral("Put the windows of the last run back where they were."),
+         .run = &runUndoCommand,
+         .description = QStringLiteral(
+             "Put back every window the running Tavorin's last run of a layout moved, with the "
+             "frame, desktop and minimised state it had just before. Windows closed since are "
+             "skipped; applications the run launched stay open. Only the last run is kept, "
+             "until it is undone or Tavorin ends.")},
         {.name = QStringLiteral("hotkey"),
          .summary = QStringLiteral("Set or clear the key combination of a layout."),
          .run = &runHotkeyCommand,

@@ -96,6 +96,10 @@ const QHash<QString, QString>& methodDescriptions() {
          QStringLiteral("The same, answered with what the run did: the numbers placed, "
                         "alreadyCorrect, notFound, notPlaced and leftToTiling, and "
                         "notPlacedReasons.")},
+        {QStringLiteral("UndoLastRun"),
+         QStringLiteral("Puts the windows of the last run back where they were just before it; "
+                        "answered with the same numbers (placed: put back, notFound: closed "
+                        "since) and layout, the layout's name.")},
         {QStringLiteral("ListProfiles"), QStringLiteral("The saved display profiles (JSON).")},
         {QStringLiteral("SaveProfile"),
          QStringLiteral("Saves the connected displays as a profile with this name (empty: a "

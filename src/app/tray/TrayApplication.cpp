@@ -6,6 +6,7 @@
 #include "app/InterfaceService.h"
 #include "app/LayoutTransfer.h"
 #include "app/ResidentSession.h"
+#include "app/RunNotifications.h"
 #include "app/TerminationSignals.h"
 #include "app/commands/ErrorText.h"
 #include "app/tray/AlertBox.h"
@@ -26,6 +27,7 @@
 #include "triggers/ScheduleManager.h"
 #include "ui/DisplayState.h"
 #include "ui/LayoutActions.h"
+#include "ui/LayoutListModel.h"
 #include "ui/PopupWindow.h"
 #include "ui/QuickSwitcherManager.h"
 #include "ui/UiModels.h"
@@ -37,7 +39,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 
@@ -147,12 +151,12 @@ int runTrayApplication() {
         MenuTransfers{
             [documents](const QString& path) {
                 const TransferOutcome outcome = exportLayoutsToFile(documents, path, logComponent);
-                return FileTransfer{outcome.ok, outcome.message};
+                return FileTransfer{outcome.ok, outcome.message, outcome.count};
             },
             [documents](const QString& path) {
                 const TransferOutcome outcome =
                     importLayoutsFromFile(documents, path, logComponent);
-                return FileTransfer{outcome.ok, outcome.message};
+                return FileTransfer{outcome.ok, outcome.message, outcome.count};
             },
         },
         desktopDialogs([&popup] { return popup.get(); }),
@@ -183,6 +187,31 @@ int runTrayApplication() {
         }
         return *popup;
     };
+
+    // A run started from the open popup keeps it open until the card has shown its result:
+    // the windows it restores take the activation, which would otherwise close it at once.
+    QSet<QString> heldRuns;
+    QObject::connect(models.actions(), &LayoutActions::applyStarted, &models,
+                     [&popup, &heldRuns](const QString& layoutId) {
+                         if (popup && popup->isVisible() && popup->isActive() &&
+                             !heldRuns.contains(layoutId)) {
+                             heldRuns.insert(layoutId);
+                             popup->holdOpenForRun();
+                         }
+                     });
+    QObject::connect(models.actions(), &LayoutActions::applyFinished, &models,
+                     [&popup, &heldRuns](const QString& layoutId) {
+                         if (!popup || !heldRuns.remove(layoutId))
+                             return;
+                         QTimer::singleShot(LayoutActions::appliedConfirmationMs, popup.get(),
+                                            [p = popup.get()] { p->releaseRunHold(); });
+                     });
+
+    // A run the open popup shows on its card needs no notification; one that ends after the
+    // popup closed does.
+    session.runNotifications().setShownByView([&popup, &models](const QUuid& layoutId) {
+        return popup && popup->isVisible() && models.layouts()->isApplying(layoutId);
+    });
 
     // The global combination (Super+Shift+L) summons the quick switcher.
     QuickSwitcherManager quickSwitcher(models);

@@ -255,6 +255,8 @@ Rectangle {
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.Button
                         Accessible.name: qsTr("Apply %1").arg(card.name)
+                        // A screen reader hears the confirmation the label shows.
+                        Accessible.description: card.appliedSuccessfully ? qsTr("Applied!") : ""
                         Accessible.onPressAction: if (enabled) clicked()
                         Keys.onSpacePressed: if (enabled) clicked()
                         onClicked: card.models.actions.apply(card.layoutId)
@@ -298,6 +300,23 @@ Rectangle {
                         font.pixelSize: 9
                         font.weight: Font.Medium
                         color: Theme.tertiary
+                    }
+                    // While this layout's run is the last one, its windows can go back.
+                    AbstractButton {
+                        id: undoButton
+                        visible: card.models.actions.undoLayoutId === card.layoutId && !card.isApplying
+                        Layout.alignment: Qt.AlignHCenter
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: qsTr("Undo %1").arg(card.name)
+                        Accessible.onPressAction: if (visible) clicked()
+                        onClicked: card.models.actions.undo()
+                        contentItem: PlainText {
+                            text: qsTr("Undo")
+                            font.pixelSize: 10
+                            font.underline: undoButton.hovered || undoButton.visualFocus
+                            color: Theme.accentPurple
+                        }
                     }
                 }
 

@@ -96,6 +96,12 @@ Item {
                 on: page.settings.launchAppsOnRestore
                 onChanged: (value) => page.settings.launchAppsOnRestore = value
             }
+            SwitchRow {
+                title: qsTr("Notify When a Layout Is Applied")
+                detail: qsTr("After runs the popup does not show, with a button to undo")
+                on: page.settings.notifyAfterRuns
+                onChanged: (value) => page.settings.notifyAfterRuns = value
+            }
         }
 
         Divider { Layout.fillWidth: true }

@@ -25,6 +25,7 @@ Rectangle {
         animatePages = true
         newLayoutSheet.close()
         newProfileSheet.close()
+        messageSheet.close()
     }
     function openNewLayoutSheet() { newLayoutSheet.open() }
     function openNewProfileSheet() { newProfileSheet.open() }
@@ -97,6 +98,24 @@ Rectangle {
         sourceComponent: NewProfileSheet {
             models: popup.models
             anchors.centerIn: parent
+        }
+    }
+    Loader {
+        id: messageSheet
+        anchors.fill: parent
+        active: false
+        function open() { active = true; item.open() }
+        function close() { if (item) item.close() }
+        sourceComponent: MessageSheet {
+            models: popup.models
+            anchors.centerIn: parent
+        }
+    }
+    Connections {
+        target: popup.models.menu
+        function onMessageChanged() {
+            if (popup.models.menu.messageTitle.length > 0)
+                messageSheet.open()
         }
     }
 }
