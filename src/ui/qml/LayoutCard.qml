@@ -25,6 +25,7 @@ Rectangle {
     required property bool matchesDisplays
     required property string profileName
     required property bool profileSingleDisplay
+    required property bool allExcluded
 
     // What the card shows; never stored.
     property bool isExpanded: false
@@ -47,7 +48,7 @@ Rectangle {
     color: Theme.faded(Theme.primary, hover.hovered ? 0.05 : 0.025)
     Accessible.role: Accessible.ListItem
     Accessible.name: name
-    Accessible.description: qsTr("%1 windows • %2 apps").arg(windowCount).arg(appCount)
+    Accessible.description: Counts.windowsAndApps(windowCount, appCount)
 
     HoverHandler { id: hover }
 
@@ -139,15 +140,33 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    PlainText {
+                    RowLayout {
                         visible: !card.editingName
                         Layout.fillWidth: true
-                        text: card.name
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                        color: Theme.primary
+                        spacing: 4
+                        // The chosen icon, beside the name while the tile shows the miniature.
+                        Symbol {
+                            visible: card.windowCount > 0 && !thumbnail.showsIcon
+                            name: card.layoutIcon; size: 12
+                            color: card.isActive ? Theme.accentGreen : Theme.accentPurple
+                        }
+                        PlainText {
+                            id: nameText
+                            objectName: "cardName"
+                            Layout.fillWidth: true
+                            text: card.name
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: Theme.primary
+                            HoverHandler { id: nameHover }
+                            PlainToolTip {
+                                visible: nameHover.hovered && nameText.truncated
+                                text: card.name
+                                delay: 600
+                            }
+                        }
                     }
                     RowLayout {
                         visible: card.editingName
@@ -168,7 +187,7 @@ Rectangle {
                     RowLayout {
                         spacing: 4
                         PlainText {
-                            text: qsTr("%1 windows • %2 apps").arg(card.windowCount).arg(card.appCount)
+                            text: Counts.windowsAndApps(card.windowCount, card.appCount)
                             font.pixelSize: 11
                             color: Theme.tertiary
                             maximumLineCount: 1
@@ -190,6 +209,16 @@ Rectangle {
                             }
                         }
                     }
+                    PlainText {
+                        visible: card.allExcluded
+                        Layout.fillWidth: true
+                        text: qsTr("All windows are excluded.")
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
 
                 ColumnLayout {
@@ -198,7 +227,8 @@ Rectangle {
                         id: applyButton
                         objectName: "applyButton"
                         Layout.alignment: Qt.AlignHCenter
-                        enabled: card.granted && !card.isApplying
+                        // A layout whose windows are all excluded has nothing to place.
+                        enabled: card.granted && !card.isApplying && !card.allExcluded
                         implicitWidth: card.isApplying ? 55 : applyLabel.implicitWidth + 20
                         implicitHeight: card.isApplying ? 26 : applyLabel.implicitHeight + 10
                         focusPolicy: Qt.StrongFocus
