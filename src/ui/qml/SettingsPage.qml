@@ -96,6 +96,12 @@ Item {
                 on: page.settings.launchAppsOnRestore
                 onChanged: (value) => page.settings.launchAppsOnRestore = value
             }
+            SwitchRow {
+                title: qsTr("Apply layouts when displays change")
+                detail: qsTr("Apply a display profile's layout when its displays are connected")
+                on: page.models.displays.autoApplyEnabled
+                onChanged: (value) => page.models.displays.autoApplyEnabled = value
+            }
         }
 
         Divider { Layout.fillWidth: true }
