@@ -161,6 +161,8 @@ private Q_SLOTS:
         std::vector<Layout> layouts = threeLayouts();
         layouts[0].name = QStringLiteral("A very long layout name ").repeated(8).trimmed();
         UiFixture ui(layouts);
+        // A profile badge beside the counts, as a card that applies on its displays has.
+        ui.daemon->displays().createProfile(QStringLiteral("Desk with a long name"), layouts[0].id);
         QTRY_VERIFY(ui.daemon->permissions().isGranted());
         ShownPopup popup(ui);
         QVERIFY(QTest::qWaitForWindowExposed(&popup.window));

@@ -185,6 +185,8 @@ Rectangle {
                         ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; color: Theme.secondary; accessibleName: qsTr("Cancel renaming"); onClicked: card.editingName = false }
                     }
                     RowLayout {
+                        // Narrows with the name's column, so the apply button stays in the card.
+                        Layout.fillWidth: true
                         spacing: 4
                         PlainText {
                             text: Counts.windowsAndApps(card.windowCount, card.appCount)
@@ -198,7 +200,9 @@ Rectangle {
                             color: Theme.darkPurple
                             implicitWidth: badgeRow.implicitWidth + 10
                             implicitHeight: badgeRow.implicitHeight + 4
-                            Layout.maximumWidth: 110
+                            // Its own width at most, less when the row is short of room.
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: Math.min(110, implicitWidth)
                             clip: true
                             Row {
                                 id: badgeRow
