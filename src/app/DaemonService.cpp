@@ -10,6 +10,7 @@
 #include "model/FieldRules.h"
 #include "model/LayoutJson.h"
 #include "store/AppState.h"
+#include "support/CountText.h"
 #include "support/UuidText.h"
 
 #include <QCoroTask>
@@ -56,10 +57,10 @@ QCoro::Task<> applyThenReply(DaemonService::ApplyRun run, Layout layout, bool wi
     else if (summary.notPlaced == 0)
         bus.send(call.createReply());
     else
-        bus.send(call.createErrorReply(
-            daemonErrorFailed, QStringLiteral("%1 window(s) not placed: %2")
-                                   .arg(summary.notPlaced)
-                                   .arg(summary.notPlacedReasons.join(QStringLiteral("; ")))));
+        bus.send(call.createErrorReply(daemonErrorFailed,
+                                       windowCountText(summary.notPlaced) +
+                                           QStringLiteral(" not placed: ") +
+                                           summary.notPlacedReasons.join(QStringLiteral("; "))));
 }
 
 QCoro::Task<> undoThenReply(LayoutEngine& engine, QDBusConnection bus, QDBusMessage call) {

@@ -7,6 +7,7 @@
 #include "store/Preferences.h"
 #include "support/BidiText.h"
 #include "support/Clock.h"
+#include "support/CountText.h"
 #include "support/Log.h"
 #include "support/UuidText.h"
 
@@ -456,7 +457,7 @@ DisplayProfileManager::postNewConfigurationNotification(DisplayFingerprint finge
     UserNotification notification{
         QStringLiteral("tavorin.newConfig.") + uuidText(QUuid::createUuid()),
         QStringLiteral("New Display Configuration"),
-        QString::number(fingerprint.displayCount) + QStringLiteral(" display(s): ") +
+        displayCountText(fingerprint.displayCount) + QStringLiteral(": ") +
             joinIsolated(fingerprint.names(), QStringLiteral(" + ")) +
             QStringLiteral(". Open Tavorin to save as a profile."),
     };

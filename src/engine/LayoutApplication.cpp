@@ -113,6 +113,10 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
             QStringLiteral(" windows across ") + QString::number(layout.appNames().size()) +
             QStringLiteral(" apps (") + QString::number(layout.windows.size() - included.size()) +
             QStringLiteral(" excluded)"));
+    // Said plainly: a hotkey, the switcher or a schedule gives no other sign of it.
+    if (layout.allWindowsExcluded())
+        logLine(prefix + QStringLiteral("Nothing to place - every window of '") + layout.name +
+                QStringLiteral("' is excluded"));
     setApplyingLayoutName(layout.name);
     setLastError(std::nullopt);
     beginKeepingWindows(layout.name);

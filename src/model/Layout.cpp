@@ -44,7 +44,8 @@ bool operator==(const Layout& a, const Layout& b) {
            a.hotkeyModifiers == b.hotkeyModifiers && a.hotkeyKeyCode == b.hotkeyKeyCode &&
            a.createdAt == b.createdAt && a.updatedAt == b.updatedAt &&
            a.monitorConfig == b.monitorConfig && a.windows == b.windows &&
-           a.excludedAppBundleIds == b.excludedAppBundleIds;
+           a.excludedAppBundleIds == b.excludedAppBundleIds &&
+           a.excludedWindowIds == b.excludedWindowIds;
 }
 
 Layout Layout::make(const QString& name, const QString& icon, MonitorConfiguration config,
@@ -61,14 +62,25 @@ Layout Layout::make(const QString& name, const QString& icon, MonitorConfigurati
 }
 
 std::vector<WindowInfo> Layout::includedWindows() const {
-    if (!excludedAppBundleIds || excludedAppBundleIds->isEmpty())
+    if ((!excludedAppBundleIds || excludedAppBundleIds->isEmpty()) &&
+        (!excludedWindowIds || excludedWindowIds->isEmpty()))
         return windows;
     std::vector<WindowInfo> included;
     for (const auto& window : windows) {
-        if (!excludedAppBundleIds->contains(window.appBundleId))
+        if (!isWindowExcluded(window))
             included.push_back(window);
     }
     return included;
+}
+
+bool Layout::isWindowExcluded(const WindowInfo& window) const {
+    return (excludedAppBundleIds && excludedAppBundleIds->contains(window.appBundleId)) ||
+           (excludedWindowIds && excludedWindowIds->contains(window.id));
+}
+
+bool Layout::allWindowsExcluded() const {
+    return !windows.empty() && std::all_of(windows.begin(), windows.end(),
+                                           [this](const auto& w) { return isWindowExcluded(w); });
 }
 
 int Layout::desktopsSpanned() const {

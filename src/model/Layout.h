@@ -64,13 +64,21 @@ struct Layout {
     MonitorConfiguration monitorConfig;
     std::vector<WindowInfo> windows;
     std::optional<QSet<QString>> excludedAppBundleIds;
+    // Single windows left out when the layout is applied, by their `id`: one window of an
+    // application whose other windows are placed. Absent in layouts saved before, and then
+    // nothing is excluded this way.
+    std::optional<QSet<QUuid>> excludedWindowIds;
 
     // A fresh layout: new id, both timestamps now, no hotkey and no exclusions.
     static Layout make(const QString& name, const QString& icon, MonitorConfiguration config,
                        std::vector<WindowInfo> windows, const Clock& clock);
 
-    // The windows to act on when the layout is applied.
+    // The windows to act on when the layout is applied: neither their application nor the
+    // window itself is excluded.
     std::vector<WindowInfo> includedWindows() const;
+    bool isWindowExcluded(const WindowInfo& window) const;
+    // It has windows, and every one of them is excluded: applying it places nothing.
+    bool allWindowsExcluded() const;
 
     // Distinct application names of all windows, NFC-normalised, in Unicode scalar order.
     QStringList appNames() const;

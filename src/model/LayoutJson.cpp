@@ -93,6 +93,14 @@ Layout readLayout(const JsonReader& r) {
         });
         l.excludedAppBundleIds = std::move(set);
     }
+    if (const auto excluded = r.optionalArray("excludedWindowIds"_L1)) {
+        QSet<QUuid> set;
+        excluded->forEach("window id", [&](const JsonReader& e) {
+            if (auto id = e.read<QUuid>())
+                set.insert(*id);
+        });
+        l.excludedWindowIds = std::move(set);
+    }
     return l;
 }
 
@@ -234,6 +242,15 @@ void writeLayout(JsonTextWriter& w, const Layout& l) {
         w.beginArray();
         for (const QString& id : ids)
             w.string(id);
+        w.endArray();
+    }
+    if (l.excludedWindowIds) {
+        std::vector<QUuid> ids(l.excludedWindowIds->begin(), l.excludedWindowIds->end());
+        std::sort(ids.begin(), ids.end());
+        w.key("excludedWindowIds"_L1);
+        w.beginArray();
+        for (const QUuid& id : ids)
+            w.uuid(id);
         w.endArray();
     }
     w.endObject();

@@ -165,6 +165,19 @@ void AppState::toggleExcludedApp(const QUuid& id, const QString& bundleId) {
     });
 }
 
+void AppState::toggleExcludedWindow(const QUuid& id, const QUuid& windowId) {
+    change([id, windowId](std::vector<Layout>& list) {
+        Layout* layout = firstWithId(list, id);
+        if (!layout)
+            return;
+        QSet<QUuid> excluded = layout->excludedWindowIds.value_or(QSet<QUuid>());
+        if (!excluded.remove(windowId))
+            excluded.insert(windowId);
+        layout->excludedWindowIds =
+            excluded.isEmpty() ? std::nullopt : std::optional<QSet<QUuid>>(excluded);
+    });
+}
+
 void AppState::addLayout(const Layout& layout) {
     change([layout](std::vector<Layout>& list) { list.push_back(layout); });
     logLine(QStringLiteral("AppState: Added layout '%1' with %2 windows")

@@ -47,6 +47,8 @@ public:
     // Excludes the application from the layout's application, or includes it again; an edit in
     // place, without a new updatedAt. An empty set is stored as none.
     void toggleExcludedApp(const QUuid& id, const QString& bundleId);
+    // The same for one window of the layout, by the window's id; in place, like the above.
+    void toggleExcludedWindow(const QUuid& id, const QUuid& windowId);
 
     void addLayout(const Layout& layout);
     void removeLayout(const Layout& layout);

@@ -3,6 +3,7 @@
 #include "displays/DisplayProfileManager.h"
 #include "model/FieldRules.h"
 #include "support/BidiText.h"
+#include "support/CountText.h"
 #include "support/UuidText.h"
 
 namespace tavorin {
@@ -36,6 +37,17 @@ DisplayState::DisplayState(DisplayProfileManager& displays, LiveConfiguration li
         connect(&displays_, signal, this, &DisplayState::changed);
     connect(&displays_, &DisplayProfileManager::displayChangeProcessed, this,
             &DisplayState::refresh);
+    connect(&displays_, &DisplayProfileManager::isAutoApplyEnabledChanged, this,
+            &DisplayState::autoApplyEnabledChanged);
+}
+
+bool DisplayState::autoApplyEnabled() const {
+    return displays_.isAutoApplyEnabled();
+}
+
+void DisplayState::setAutoApplyEnabled(bool enabled) {
+    if (!displays_.setAutoApplyEnabled(enabled))
+        displays_.takeBackAutoApply();
 }
 
 bool DisplayState::hasPendingConfiguration() const {
@@ -46,7 +58,7 @@ QString DisplayState::pendingDescription() const {
     const auto& pending = displays_.pendingNewFingerprint();
     if (!pending)
         return {};
-    return tr("%1 display(s) • %2").arg(pending->displayCount).arg(displayNames(*pending));
+    return displayCountText(pending->displayCount) + QStringLiteral(" • ") + displayNames(*pending);
 }
 
 bool DisplayState::hasCurrentProfile() const {

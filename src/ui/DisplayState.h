@@ -29,6 +29,9 @@ class DisplayState : public QObject {
     Q_PROPERTY(QString liveDisplayNames READ liveDisplayNames NOTIFY changed)
     Q_PROPERTY(QString suggestedProfileName READ suggestedProfileName NOTIFY changed)
     Q_PROPERTY(QVariantList profiles READ profiles NOTIFY changed)
+    // Whether a recognised profile's layout is applied when the displays change.
+    Q_PROPERTY(bool autoApplyEnabled READ autoApplyEnabled WRITE setAutoApplyEnabled NOTIFY
+                   autoApplyEnabledChanged)
 
 public:
     using LiveConfiguration = std::function<MonitorConfiguration()>;
@@ -46,6 +49,10 @@ public:
     QString suggestedProfileName() const;
     // One entry per profile in order: id, name, summary, singleDisplay, defaultLayoutId.
     QVariantList profiles() const;
+    bool autoApplyEnabled() const;
+    // Stored at once; a value that cannot be stored is taken back, so the switch shows the
+    // truth.
+    void setAutoApplyEnabled(bool enabled);
 
     // Reads the connected displays again.
     Q_INVOKABLE void refresh();
@@ -64,6 +71,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void autoApplyEnabledChanged();
 
 private:
     void readDisplays();

@@ -102,11 +102,16 @@ void LayoutActions::update(const QString& layoutId) {
     updated.monitorConfig = std::move(captured->monitorConfig);
     updated.windows = std::move(captured->windows);
     updated.excludedAppBundleIds.reset();
+    updated.excludedWindowIds.reset();
     store_.updateLayout(std::move(updated));
 }
 
 void LayoutActions::toggleExcluded(const QString& layoutId, const QString& bundleId) {
     store_.toggleExcludedApp(QUuid(layoutId), bundleId);
+}
+
+void LayoutActions::toggleExcludedWindow(const QString& layoutId, const QString& windowId) {
+    store_.toggleExcludedWindow(QUuid(layoutId), QUuid(windowId));
 }
 
 QString LayoutActions::recordHotkey(const QString& layoutId, qulonglong modifierFlags,

@@ -56,6 +56,8 @@ public:
     // Replaces the windows with the current ones; drops every exclusion.
     Q_INVOKABLE void update(const QString& layoutId);
     Q_INVOKABLE void toggleExcluded(const QString& layoutId, const QString& bundleId);
+    // One window of an application with several in the layout.
+    Q_INVOKABLE void toggleExcludedWindow(const QString& layoutId, const QString& windowId);
     // `modifierFlags` in the device-independent encoding, `keyCode` a virtual key code. A
     // combination that cannot be taken is not stored and the layout keeps the one it had;
     // returns why, or empty when it was taken.

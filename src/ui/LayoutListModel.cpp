@@ -53,6 +53,7 @@ QHash<int, QByteArray> LayoutListModel::roleNames() const {
         {MatchesDisplaysRole, "matchesDisplays"},
         {ProfileNameRole, "profileName"},
         {ProfileSingleDisplayRole, "profileSingleDisplay"},
+        {AllExcludedRole, "allExcluded"},
     };
 }
 
@@ -112,6 +113,8 @@ QVariant LayoutListModel::data(const QModelIndex& index, int role) const {
         const DisplayProfile* first = profile();
         return first && first->fingerprint.displayCount == 1;
     }
+    case AllExcludedRole:
+        return layout.allWindowsExcluded();
     default:
         return {};
     }
@@ -121,11 +124,21 @@ QVariantList LayoutListModel::applicationRows(const Layout& layout) {
     struct Group {
         QString name;
         int count = 0;
+        QVariantList windows;
     };
     std::map<QString, Group> groups; // by bundle id, the name of its first window
     for (const WindowInfo& window : layout.windows) {
-        auto [group, added] = groups.try_emplace(window.appBundleId, Group{window.appName, 0});
+        auto [group, added] = groups.try_emplace(window.appBundleId, Group{window.appName, 0, {}});
         ++group->second.count;
+        const QString saved = window.windowTitle.value_or(QString()).trimmed();
+        const QString title = saved.isEmpty() ? tr("Window %1").arg(group->second.count) : saved;
+        group->second.windows.append(QVariantMap{
+            {QStringLiteral("windowId"), uuidText(window.id)},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("isolatedTitle"), isolatedText(title)},
+            {QStringLiteral("excluded"),
+             layout.excludedWindowIds && layout.excludedWindowIds->contains(window.id)},
+        });
     }
     std::vector<std::pair<QString, Group>> ordered(groups.begin(), groups.end());
     // Names compare by Unicode scalars after NFC, as the layout's application names do.
@@ -145,6 +158,8 @@ QVariantList LayoutListModel::applicationRows(const Layout& layout) {
             {QStringLiteral("isolatedName"), isolatedText(group.name)},
             {QStringLiteral("count"), group.count},
             {QStringLiteral("excluded"), excluded.contains(bundleId)},
+            // Each window on its own, when the application has several.
+            {QStringLiteral("windows"), group.count > 1 ? group.windows : QVariantList()},
         });
     }
     return rows;

@@ -43,6 +43,7 @@ public:
         MatchesDisplaysRole,
         ProfileNameRole, // the first profile that applies this layout, or empty
         ProfileSingleDisplayRole,
+        AllExcludedRole, // it has windows and every one is excluded: nothing to apply
     };
     Q_ENUM(Role)
 

@@ -25,6 +25,9 @@ namespace {
 
 const QUrl viewUrl(QStringLiteral("qrc:/qt/qml/Tavorin/Ui/qml/QuickSwitcherView.qml"));
 
+// How far below the top of the free area the usual spot must start to be kept.
+constexpr int topClearance = 48;
+
 // The panel's window: it reports a close by the window manager instead of just vanishing, and
 // closes on Escape wherever the focus is.
 class SwitcherPanel : public QQuickView {
@@ -58,7 +61,11 @@ private:
 QPoint quickSwitcherPosition(const QRect& screen, const QRect& available, QSize panel) {
     const QPoint middle = screen.topLeft() + QPoint(screen.width() / 2, screen.height() / 2);
     QPoint topLeft(middle.x() - panel.width() / 2, middle.y() - 50 - panel.height());
-    // On a short screen the rule would put the top above the screen: keep the panel whole.
+    const QRect free = available.isEmpty() ? screen : available;
+    // Flush against the top edge (or a top panel) it reads as part of the panel, not a palette.
+    if (topLeft.y() < free.top() + topClearance)
+        topLeft.setY(free.top() + free.height() / 5);
+    // Kept whole inside what panels leave free.
     if (!available.isEmpty()) {
         topLeft.setX(std::clamp(topLeft.x(), available.left(),
                                 std::max(available.left(), available.right() + 1 - panel.width())));

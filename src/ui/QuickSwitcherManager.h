@@ -63,7 +63,9 @@ private:
 };
 
 // Where the panel goes on a screen: centred horizontally, its lower edge 50 points above the
-// screen's middle, kept inside the part of the screen that panels leave free.
+// screen's middle, kept inside the part of the screen that panels leave free. On a short
+// screen, where that would touch the top, it sits a fifth of the way down the free part, as a
+// command palette does.
 QPoint quickSwitcherPosition(const QRect& screen, const QRect& available,
                              QSize panel = QuickSwitcherManager::panelSize);
 

@@ -61,8 +61,13 @@ ThumbnailPlan planThumbnail(const std::vector<WindowInfo>& windows, double width
     }
     const double boundsWidth = std::max(1.0, maxX - minX);
     const double boundsHeight = std::max(1.0, maxY - minY);
-    const double scale = std::min((width - 2 * margin) / boundsWidth,
-                                  (width * heightRatio - 2 * margin) / boundsHeight);
+    const double innerWidth = width - 2 * margin;
+    const double innerHeight = width * heightRatio - 2 * margin;
+    const double scale = std::min(innerWidth / boundsWidth, innerHeight / boundsHeight);
+    // The side that does not limit the scale leaves room: share it out, so the drawing sits
+    // in the middle of its tile.
+    const double left = margin + (innerWidth - boundsWidth * scale) / 2;
+    const double top = margin + (innerHeight - boundsHeight * scale) / 2;
 
     // Back to front: the largest zIndex first, so the front-most window is drawn last.
     std::vector<const WindowInfo*> backToFront(visible);
@@ -71,8 +76,8 @@ ThumbnailPlan planThumbnail(const std::vector<WindowInfo>& windows, double width
         [](const WindowInfo* a, const WindowInfo* b) { return a->zIndex > b->zIndex; });
     for (const WindowInfo* drawn : backToFront) {
         const WindowInfo& window = *drawn;
-        const QRectF rect((window.frame.left() - minX) * scale + margin,
-                          (window.frame.top() - minY) * scale + margin,
+        const QRectF rect((window.frame.left() - minX) * scale + left,
+                          (window.frame.top() - minY) * scale + top,
                           std::max(minimumSide, window.frame.width() * scale),
                           std::max(minimumSide, window.frame.height() * scale));
         const auto colour = colourOf.find(window.appBundleId);

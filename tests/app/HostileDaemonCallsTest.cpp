@@ -308,9 +308,8 @@ private Q_SLOTS:
             r.desktop.window(id)->stubborn = true;
         reply = call(daemonObjectPath, daemonInterfaceName, "ApplyLayout", {"Work"});
         QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
-        QVERIFY2(
-            reply.errorMessage().startsWith("1 window(s) not placed: 'untitled' of Editor is at"),
-            qPrintable(reply.errorMessage()));
+        QVERIFY2(reply.errorMessage().startsWith("1 window not placed: 'untitled' of Editor is at"),
+                 qPrintable(reply.errorMessage()));
     }
 
     // While the X server is gone, calls that act on windows fail instead of reporting success.

@@ -305,7 +305,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.notifier.posted.size(), 1u);
         const UserNotification& posted = f.notifier.posted[0];
         QCOMPARE(posted.title, QStringLiteral("New Display Configuration"));
-        QCOMPARE(posted.body, QStringLiteral("2 display(s): Built-in Display + DELL U2720Q. Open "
+        QCOMPARE(posted.body, QStringLiteral("2 displays: Built-in Display + DELL U2720Q. Open "
                                              "Tavorin to save as a profile."));
         QVERIFY(posted.identifier.startsWith(QStringLiteral("tavorin.newConfig.")));
         QVERIFY(!QUuid::fromString(posted.identifier.mid(18)).isNull());

@@ -232,13 +232,17 @@ private Q_SLOTS:
         }
         b.apply(layout);
         const QString e = QStringLiteral("LayoutEngine: ");
+        QStringList expected{e + "========== APPLYING LAYOUT 'Empty' ==========",
+                             excludeAll ? e + "Layout has 2 windows across 2 apps (2 excluded)"
+                                        : e + "Layout has 0 windows across 0 apps (0 excluded)"};
+        // Said plainly when the layout has windows and every one is left out.
+        if (excludeAll)
+            expected << e + "Nothing to place - every window of 'Empty' is excluded";
         QCOMPARE(b.log.lines(),
-                 (QStringList{e + "========== APPLYING LAYOUT 'Empty' ==========",
-                              excludeAll ? e + "Layout has 2 windows across 2 apps (2 excluded)"
-                                         : e + "Layout has 0 windows across 0 apps (0 excluded)",
-                              e + "Unhiding all apps...",
-                              e + "Positioning windows sequentially by app...",
-                              e + "========== FINISHED APPLYING LAYOUT 'Empty' =========="}));
+                 expected +
+                     (QStringList{e + "Unhiding all apps...",
+                                  e + "Positioning windows sequentially by app...",
+                                  e + "========== FINISHED APPLYING LAYOUT 'Empty' =========="}));
         QCOMPARE(b.engine.fixedWaitSeconds(), 0.3);
         QVERIFY(b.desktop.events().empty()); // nothing launched either
     }

@@ -264,6 +264,47 @@ private Q_SLOTS:
         QCOMPARE(log.lines().filter("] Already minimized - skipping").size(), 1);
     }
 
+    // One of two windows of an application left out: it stays where it was moved, its sibling
+    // goes back; with both left out the run says there is nothing to place.
+    void excludedWindowStaysWhereItIs() {
+        Session s;
+        QVERIFY2(s.start(), qPrintable(s.desktop.harness.errorText()));
+        X11WindowSystem& windows = s.desktop.windows();
+        const auto one = s.open(appAlpha, spec(appAlpha, "Alpha one", QRect(60, 80, 500, 350)));
+        const auto two = s.open(appAlpha, spec(appAlpha, "Alpha two", QRect(620, 90, 420, 300)));
+        QVERIFY(one && two);
+        const QRect oneSaved = *s.frame(*one);
+        std::optional<Layout> layout = s.capture();
+        QVERIFY(layout);
+        QCOMPARE(layout->windows.size(), std::size_t{2});
+        const auto savedTwo =
+            std::find_if(layout->windows.begin(), layout->windows.end(), [](const WindowInfo& w) {
+                return w.windowTitle == QStringLiteral("Alpha two");
+            });
+        QVERIFY(savedTwo != layout->windows.end());
+        layout->excludedWindowIds = QSet<QUuid>{savedTwo->id};
+
+        QCoro::waitFor(windows.setWindowFrame(*one, QRectF(300, 300, 640, 420)));
+        QCoro::waitFor(windows.setWindowFrame(*two, QRectF(100, 400, 380, 260)));
+        QVERIFY(waitUntil([&] { return s.frame(*two)->topLeft() != QPoint(620, 90); }));
+        const QRect twoMoved = *s.frame(*two);
+
+        LogCapture log;
+        s.apply(*layout);
+        QVERIFY(log.contains("LayoutEngine: Layout has 2 windows across 1 apps (1 excluded)"));
+        verifyRestored(s, {{*one, oneSaved, false}});
+        QCOMPARE(*s.frame(*two), twoMoved);
+
+        layout->excludedWindowIds->insert(layout->windows.front().id);
+        layout->excludedWindowIds->insert(layout->windows.back().id);
+        LogCapture nothing;
+        s.apply(*layout);
+        QVERIFY2(nothing.contains(
+                     "LayoutEngine: Nothing to place - every window of 'Saved' is excluded"),
+                 qPrintable(nothing.lines().join('\n')));
+        QCOMPARE(*s.frame(*two), twoMoved);
+    }
+
     // Two layouts asked for one right after the other, the first launching an application
     // that takes seconds to show its window: the runs go in the order asked for, so the second
     // decides where the windows end.

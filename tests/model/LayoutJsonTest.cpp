@@ -395,6 +395,7 @@ private Q_SLOTS:
         full.monitorConfig.displayResolutions = {{{1920, 1080}, {-1, 0}}};
         full.monitorConfig.displayNames = QStringList{QStringLiteral("DELL U2720Q"), QString()};
         full.excludedAppBundleIds = QSet<QString>{QStringLiteral("a"), QStringLiteral("b")};
+        full.excludedWindowIds = QSet<QUuid>{QUuid::createUuid(), QUuid::createUuid()};
         // Frames stay within what X can express (frameFailures has those beyond it).
         WindowInfo w = window(-1920.25, 0.1, 1 + 1.0 / 3.0, 65535);
         w.windowTitle = QString();
@@ -412,6 +413,7 @@ private Q_SLOTS:
 
         Layout emptySet = minimalLayout();
         emptySet.excludedAppBundleIds = QSet<QString>{};
+        emptySet.excludedWindowIds = QSet<QUuid>{};
         emptySet.monitorConfig.displayResolutions = std::vector<DisplayResolution>{};
         emptySet.monitorConfig.displayNames = QStringList{};
         emptySet.windows.clear();
@@ -574,6 +576,46 @@ private Q_SLOTS:
         QVERIFY(empty.layouts[0].excludedAppBundleIds.has_value());
         QVERIFY(empty.layouts[0].excludedAppBundleIds->isEmpty());
         QCOMPARE(empty.layouts[0].includedWindows().size(), empty.layouts[0].windows.size());
+    }
+
+    // Layouts saved before single windows could be left out read as before; the new key holds
+    // window ids and nothing else.
+    void excludedWindowIds_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("excluded");
+        QTest::newRow("absent: an older layout") << QByteArray(baseDocument) << QString() << -1;
+        QTest::newRow("two ids, one repeated")
+            << documentWith("0/excludedWindowIds", R"(["6A1D3A9E-5E7C-4B5E-9F1A-2C3D4E5F6A7B",)"
+                                                   R"( "6A1D3A9E-5E7C-4B5E-9F1A-2C3D4E5F6A7B",)"
+                                                   R"( "0F6B1D2E-0000-4000-8000-000000000001"])")
+            << QString() << 2;
+        QTest::newRow("not an id")
+            << documentWith("0/excludedWindowIds", R"(["Mail"])")
+            << QStringLiteral("key \"excludedWindowIds\", window id 0: ") << 0;
+        QTest::newRow("a string")
+            << documentWith("0/excludedWindowIds", R"("6A1D3A9E-5E7C-4B5E-9F1A-2C3D4E5F6A7B")")
+            << QStringLiteral("key \"excludedWindowIds\": expected an array, found a string") << 0;
+    }
+    void excludedWindowIds() {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, error);
+        QFETCH(int, excluded);
+        const LayoutsDecoding d = decodeLayouts(document);
+        if (!error.isEmpty()) {
+            QVERIFY(!d.ok);
+            QVERIFY2(d.error.contains(error), qPrintable(d.error));
+            return;
+        }
+        QVERIFY2(d.ok, qPrintable(d.error));
+        const Layout& layout = d.layouts[0];
+        QCOMPARE(layout.excludedWindowIds.has_value(), excluded >= 0);
+        if (excluded >= 0)
+            QCOMPARE(int(layout.excludedWindowIds->size()), excluded);
+        // Written back, an older layout gains no key.
+        const LayoutsEncoding written = encodeLayouts({layout});
+        QVERIFY(written.ok);
+        QCOMPARE(written.bytes.contains("excludedWindowIds"), excluded >= 0);
     }
 
     void encodingFailsOnNumbersJsonCannotHold_data() {

@@ -39,8 +39,10 @@ class LayoutRecordsTest : public QObject {
 private Q_SLOTS:
     void makeGivesFreshIdentityAndEqualTimestamps() {
         ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
-        const Layout a = Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
-        const Layout b = Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
+        const Layout a =
+            Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
+        const Layout b =
+            Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
         QVERIFY(a.id != b.id);
         QCOMPARE(a.createdAt, a.updatedAt);
         QCOMPARE(a.createdAt.toDateTime(), clock.now());
@@ -59,19 +61,64 @@ private Q_SLOTS:
         QCOMPARE(included[0].appBundleId, QStringLiteral("b"));
     }
 
+    void includedWindowsSkipsExcludedWindows_data() {
+        QTest::addColumn<QList<int>>("excludedWindows"); // positions in the layout
+        QTest::addColumn<QStringList>("excludedApps");
+        QTest::addColumn<QList<int>>("included");
+        QTest::addColumn<bool>("allExcluded");
+        QTest::newRow("nothing excluded")
+            << QList<int>{} << QStringList{} << QList<int>{0, 1, 2} << false;
+        QTest::newRow("one window of an application with two")
+            << QList<int>{2} << QStringList{} << QList<int>{0, 1} << false;
+        QTest::newRow("a window and the other application")
+            << QList<int>{0} << QStringList{"b"} << QList<int>{2} << false;
+        QTest::newRow("every window, one by one")
+            << QList<int>{0, 1, 2} << QStringList{} << QList<int>{} << true;
+        QTest::newRow("every window, by window and application")
+            << QList<int>{0, 2} << QStringList{"b"} << QList<int>{} << true;
+    }
+    void includedWindowsSkipsExcludedWindows() {
+        QFETCH(QList<int>, excludedWindows);
+        QFETCH(QStringList, excludedApps);
+        QFETCH(QList<int>, included);
+        Layout layout;
+        layout.windows = {window("a", "A"), window("b", "B"), window("a", "A")};
+        for (WindowInfo& w : layout.windows)
+            w.id = QUuid::createUuid();
+        layout.excludedWindowIds = QSet<QUuid>{};
+        for (int position : excludedWindows)
+            layout.excludedWindowIds->insert(layout.windows[size_t(position)].id);
+        layout.excludedAppBundleIds = QSet<QString>(excludedApps.begin(), excludedApps.end());
+        QList<QUuid> expected;
+        for (int position : included)
+            expected << layout.windows[size_t(position)].id;
+        QList<QUuid> actual;
+        for (const WindowInfo& w : layout.includedWindows())
+            actual << w.id;
+        QCOMPARE(actual, expected);
+        QTEST(layout.allWindowsExcluded(), "allExcluded");
+    }
+
+    void noWindowsIsNotAllExcluded() {
+        Layout layout;
+        layout.excludedAppBundleIds = QSet<QString>{QStringLiteral("a")};
+        QVERIFY(!layout.allWindowsExcluded());
+    }
+
     void appNamesAreDistinctAndInScalarOrder() {
         Layout layout;
         // "e" + combining acute and the precomposed letter are one name after normalisation;
         // U+1F600 sorts after U+FF21 by scalar value though not by UTF-16 unit.
         for (const QString& name :
              {QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
-              QStringLiteral("alpha"), QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xC3\xA9"),
-              QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xEF\xBC\xA1")})
+              QStringLiteral("alpha"), QString::fromUtf8("e\xCC\x81"),
+              QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+              QString::fromUtf8("\xEF\xBC\xA1")})
             layout.windows.push_back(window("x", name));
-        const QStringList expected = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
-                                      QStringLiteral("alpha"), QString::fromUtf8("\xC3\xA9"),
-                                      QString::fromUtf8("\xEF\xBC\xA1"),
-                                      QString::fromUtf8("\xF0\x9F\x98\x80")};
+        const QStringList expected = {
+            QStringLiteral("Alpha"),           QStringLiteral("Beta"),
+            QStringLiteral("alpha"),           QString::fromUtf8("\xC3\xA9"),
+            QString::fromUtf8("\xEF\xBC\xA1"), QString::fromUtf8("\xF0\x9F\x98\x80")};
         QCOMPARE(layout.appNames(), expected);
     }
 
@@ -80,11 +127,10 @@ private Q_SLOTS:
         QTest::addColumn<MonitorConfiguration>("live");
         QTest::addColumn<bool>("matches");
         const auto a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
-        QTest::newRow("identical") << config({{1920, 1080}}, {a}) << config({{1920, 1080}}, {a})
-                                   << true;
-        QTest::newRow("names reordered")
-            << config({{1920, 1080}, {2560, 1440}}, {a, b})
-            << config({{2560, 1440}, {1920, 1080}}, {b, a}) << true;
+        QTest::newRow("identical")
+            << config({{1920, 1080}}, {a}) << config({{1920, 1080}}, {a}) << true;
+        QTest::newRow("names reordered") << config({{1920, 1080}, {2560, 1440}}, {a, b})
+                                         << config({{2560, 1440}, {1920, 1080}}, {b, a}) << true;
         QTest::newRow("resolutions reordered, names differ")
             << config({{1920, 1080}, {2560, 1440}}, {a, b})
             << config({{2560, 1440}, {1920, 1080}}, {c, a}) << true;
@@ -95,8 +141,7 @@ private Q_SLOTS:
             << config({{1920, 1080}, {1920, 1080}}, {a, b})
             << config({{1920, 1080}, {2560, 1440}}, {c, a}) << false;
         QTest::newRow("display count differs")
-            << config({{1920, 1080}}, {a}) << config({{1920, 1080}, {1920, 1080}}, {a, a})
-            << false;
+            << config({{1920, 1080}}, {a}) << config({{1920, 1080}, {1920, 1080}}, {a, a}) << false;
         MonitorConfiguration bare = config({{1920, 1080}}, {a});
         bare.displayResolutions.reset();
         bare.displayNames.reset();

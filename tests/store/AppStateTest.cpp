@@ -411,6 +411,31 @@ private Q_SLOTS:
         QVERIFY(!mine.layouts()[1].excludedAppBundleIds.has_value());
     }
 
+    // One window left out is stored with the layout, in place: no new updatedAt, no log line;
+    // leaving it out again takes it back, and an empty set is stored as none.
+    void windowExclusionIsStoredInPlace() {
+        const Layout work = makeLayout("Work", 3);
+        prefs_->setBytes(prefkeys::layouts, encode({work}));
+        AppState store(*prefs_, clock_);
+        QVERIFY(settled(store));
+        clock_.advanceSeconds(60);
+        const QUuid second = work.windows[1].id;
+        LogCapture log;
+        store.toggleExcludedWindow(work.id, second);
+        store.toggleExcludedWindow(QUuid::createUuid(), second); // no such layout: nothing
+        QVERIFY(settled(store));
+        const std::vector<Layout> saved = stored();
+        QCOMPARE(saved.size(), size_t(1));
+        QCOMPARE(saved[0].excludedWindowIds, std::optional(QSet<QUuid>{second}));
+        QCOMPARE(saved[0].updatedAt, work.updatedAt);
+        QCOMPARE(saved[0].includedWindows().size(), size_t(2));
+        QCOMPARE(log.lines().filter(QStringLiteral("AppState: ")), savedLines(log));
+
+        store.toggleExcludedWindow(work.id, second);
+        QVERIFY(settled(store));
+        QVERIFY(!stored()[0].excludedWindowIds.has_value());
+    }
+
     // A process that changed nothing writes nothing: its start-up save leaves a list another
     // process stored meanwhile alone.
     void unchangedStoreWritesNothing() {

@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using namespace tavorin;
 using namespace tavorin::test;
 
@@ -149,18 +151,150 @@ private Q_SLOTS:
                                    QStringLiteral("Apps in this layout")));
         compareGrabLightAndDark(popup.window, QStringLiteral("popup-expanded"));
 
-        QVERIFY(pressButton(popup.window, QStringLiteral("Remove")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Delete")));
         QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button,
                                    QStringLiteral("Yes, delete Coding")));
         compareGrab(popup.window, QStringLiteral("popup-delete-confirmation"));
         // Collapsing forgets the confirmation.
         QVERIFY(pressButton(popup.window, QStringLiteral("Collapse Coding")));
         QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
-        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Remove")));
-        QVERIFY(pressButton(popup.window, QStringLiteral("Remove")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("Delete")));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Delete")));
         QVERIFY(pressButton(popup.window, QStringLiteral("Yes, delete Coding")));
         QCOMPARE(ui.store().layouts().size(), size_t(2));
         QTRY_COMPARE(accessibleOfRole(popup.window, QAccessible::ListItem).size(), 2);
+    }
+
+    // A card reads its counts as English does, to the eye and to a screen reader.
+    void cardCountsInWords_data() {
+        QTest::addColumn<int>("windows");
+        QTest::addColumn<int>("apps");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("empty") << 0 << 0 << QStringLiteral("0 windows • 0 apps");
+        QTest::newRow("one") << 1 << 1 << QStringLiteral("1 window • 1 app");
+        QTest::newRow("two of one app") << 2 << 1 << QStringLiteral("2 windows • 1 app");
+        QTest::newRow("twenty-one of two apps") << 21 << 2 << QStringLiteral("21 windows • 2 apps");
+    }
+    void cardCountsInWords() {
+        QFETCH(int, windows);
+        QFETCH(int, apps);
+        std::vector<Layout> layouts = threeLayouts();
+        Layout& layout = layouts[0];
+        layout.windows.clear();
+        for (int i = 0; i < windows; ++i)
+            layout.windows.push_back(savedWindow(QStringLiteral("App%1").arg(i % apps),
+                                                 QRectF(10 * i, 30, 400, 300), i));
+        UiFixture ui(layouts);
+        ShownPopup popup(ui);
+        QAccessibleInterface* card =
+            findAccessible(popup.window, QAccessible::ListItem, QStringLiteral("Coding"));
+        QVERIFY(card);
+        QTEST(card->text(QAccessible::Description), "counts");
+    }
+
+    // A name too long for its card is cut short with an ellipsis, shown whole in a tooltip,
+    // and leaves the apply button inside the card.
+    void longNameKeepsApplyInsideTheCard() {
+        std::vector<Layout> layouts = threeLayouts();
+        layouts[0].name = QStringLiteral("A very long layout name ").repeated(8).trimmed();
+        UiFixture ui(layouts);
+        // A profile badge beside the counts, as a card that applies on its displays has.
+        ui.daemon->displays().createProfile(QStringLiteral("Desk with a long name"), layouts[0].id);
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(QTest::qWaitForWindowExposed(&popup.window));
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        // The items as drawn: list delegates are children of their view only as items.
+        const std::function<QQuickItem*(QQuickItem*, QLatin1String, const QString&)> find =
+            [&](QQuickItem* under, QLatin1String objectName, const QString& text) -> QQuickItem* {
+            for (QQuickItem* child : under->childItems()) {
+                if (!child->isVisible())
+                    continue;
+                if (child->objectName() == objectName &&
+                    (text.isEmpty() || child->property("text").toString() == text))
+                    return child;
+                if (QQuickItem* found = find(child, objectName, text))
+                    return found;
+            }
+            return nullptr;
+        };
+        QQuickItem* name =
+            find(popup.window.contentItem(), QLatin1String("cardName"), layouts[0].name);
+        QVERIFY(name);
+        QQuickItem* header = name->parentItem();
+        while (header && header->objectName() != QLatin1String("cardHeader"))
+            header = header->parentItem();
+        QVERIFY(header);
+        QQuickItem* apply = find(header, QLatin1String("applyButton"), QString());
+        QVERIFY(apply && name);
+        const QRectF card = sceneRect(header);
+        const QRectF button = sceneRect(apply);
+        QVERIFY2(card.contains(button),
+                 qPrintable(QStringLiteral("apply %1,%2 %3x%4 outside the card %5,%6 %7x%8")
+                                .arg(button.x())
+                                .arg(button.y())
+                                .arg(button.width())
+                                .arg(button.height())
+                                .arg(card.x())
+                                .arg(card.y())
+                                .arg(card.width())
+                                .arg(card.height())));
+        QVERIFY(sceneRect(name).right() <= button.left());
+        QVERIFY(name->property("truncated").toBool());
+        compareGrab(popup.window, QStringLiteral("popup-long-name"));
+
+        QObject* tip = nullptr;
+        for (QObject* child : name->findChildren<QObject*>()) {
+            if (child->inherits("QQuickToolTip"))
+                tip = child;
+        }
+        QVERIFY(tip);
+        QVERIFY(!tip->property("visible").toBool());
+        QTest::mouseMove(&popup.window, sceneRect(name).center().toPoint());
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(), layouts[0].name);
+    }
+
+    // Two windows of one application, left out one by one from the expanded card: with both
+    // out the card says so and cannot be applied.
+    void windowsExcludedOneByOne() {
+        std::vector<Layout> layouts = threeLayouts();
+        Layout& meetings = layouts[1];
+        meetings.windows[1] = savedWindow(QStringLiteral("Video"), QRectF(1100, 100, 400, 700), 1);
+        meetings.windows[0].windowTitle = QStringLiteral("Call");
+        meetings.windows[1].windowTitle = QStringLiteral("Chat");
+        // Meetings alone, so its expanded card fits in the list.
+        UiFixture ui({meetings});
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Meetings")));
+        // Pressing toggles, so each wait presses once.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return pressButton(popup.window, QStringLiteral("Apps in this layout")); }));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return pressButton(popup.window, QStringLiteral("Exclude Chat")); }),
+                 qPrintable(describeTree(popup.window)));
+        QTRY_VERIFY(
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Include Chat")));
+        QCOMPARE(ui.store().layouts()[0].excludedWindowIds,
+                 std::optional(QSet<QUuid>{meetings.windows[1].id}));
+        QVERIFY(!ui.store().layouts()[0].excludedAppBundleIds.has_value());
+        compareGrab(popup.window, QStringLiteral("popup-window-excluded"));
+
+        const QString allExcluded = QStringLiteral("All windows are excluded.");
+        QVERIFY(!findAccessible(popup.window, QAccessible::StaticText, allExcluded));
+        QVERIFY(pressButton(popup.window, QStringLiteral("Exclude Call")));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::StaticText, allExcluded));
+        QAccessibleInterface* apply =
+            findAccessible(popup.window, QAccessible::Button, QStringLiteral("Apply Meetings"));
+        QVERIFY(apply);
+        // Qt 6.4 reports a disabled control as enabled: what a person sees is the item's.
+        auto* applyItem = qobject_cast<QQuickItem*>(apply->object());
+        QVERIFY(applyItem && !applyItem->isEnabled());
+        QVERIFY(pressButton(popup.window, QStringLiteral("Apply Meetings")));
+        QVERIFY(!ui.models->layouts()->isApplying(meetings.id));
     }
 
     void recordingAHotkeyFromTheCard() {

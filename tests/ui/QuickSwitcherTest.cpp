@@ -236,13 +236,17 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("laptop panel: kept below its top bar")
-            << QRect(0, 0, 1512, 982) << QRect(0, 25, 1512, 957) << QPoint(756 - 170, 25);
+        QTest::newRow("laptop panel: a fifth down, below its top bar")
+            << QRect(0, 0, 1512, 982) << QRect(0, 25, 1512, 957) << QPoint(756 - 170, 25 + 957 / 5);
         QTest::newRow("second monitor to the right")
             << QRect(1512, 0, 2560, 1440) << QRect(1512, 0, 2560, 1440)
             << QPoint(1512 + 1280 - 170, 720 - 470);
-        QTest::newRow("short screen: kept below its top panel")
-            << QRect(0, 0, 1024, 768) << QRect(0, 30, 1024, 738) << QPoint(512 - 170, 30);
+        QTest::newRow("short screen: a fifth down, below its top panel")
+            << QRect(0, 0, 1024, 768) << QRect(0, 30, 1024, 738) << QPoint(512 - 170, 30 + 738 / 5);
+        QTest::newRow("1366x768 without panels: clear of the top edge")
+            << QRect(0, 0, 1366, 768) << QRect(0, 0, 1366, 768) << QPoint(683 - 170, 768 / 5);
+        QTest::newRow("very short screen: kept whole")
+            << QRect(0, 0, 800, 480) << QRect(0, 0, 800, 480) << QPoint(400 - 170, 480 - 420);
         QTest::newRow("monitor above another")
             << QRect(0, -1080, 1920, 1080) << QRect(0, -1080, 1920, 1080)
             << QPoint(960 - 170, -1080 + 540 - 470);

@@ -365,7 +365,9 @@ private Q_SLOTS:
 
         // The page is made afresh each time it is shown, with the form closed.
         QVERIFY(pressButton(window, QStringLiteral("Back")));
-        QTRY_VERIFY(fullyShown(named(window, QStringLiteral("Schedule"))));
+        // The footer's button, not the page's title of the same word.
+        QTRY_VERIFY(
+            fullyShown(findAccessible(window, QAccessible::Button, QStringLiteral("Schedule"))));
         QVERIFY(openPage(popup));
         QVERIFY(named(window, QStringLiteral("Add Schedule")));
         QVERIFY(!findAccessible(window, QAccessible::Heading, QStringLiteral("New Schedule")));

@@ -8,6 +8,7 @@
 #include "UiFixture.h"
 
 #include "app/LaunchSetting.h"
+#include "displays/DisplayProfileManager.h"
 #include "engine/PermissionsManager.h"
 #include "platform/AutostartEntry.h"
 #include "store/PreferenceKeys.h"
@@ -233,6 +234,40 @@ private Q_SLOTS:
     }
 
     void withoutAWindowManagerTheRowSaysWhatIsNeeded() {
+    void applyingLayoutsWhenDisplaysChangeIsStoredAndThePickerSaysWhenOff() {
+        const QString autoApply = QStringLiteral("Apply layouts when displays change");
+        const QString offNote =
+            QStringLiteral("Applying layouts when displays change is off. Turn it on in Settings.");
+        // One layout, so its expanded card with the picker fits in the list.
+        UiFixture ui({threeLayouts().front()});
+        QTRY_VERIFY(ui.daemon->permissions().isGranted());
+        ShownPopup popup(ui);
+        QVERIFY(pressButton(popup.window, QStringLiteral("Expand Coding")));
+        // Pressing toggles the picker, so the wait presses once.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return pressButton(popup.window, QStringLiteral("Display Profile")); }));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::StaticText, offNote));
+
+        QVERIFY(openSettings(popup));
+        QVERIFY(!isOn(popup.window, autoApply));
+        QVERIFY(toggleSwitch(popup.window, autoApply));
+        QTRY_VERIFY(ui.preferences->boolean(prefkeys::autoApplyEnabled));
+        QVERIFY(ui.daemon->displays().isAutoApplyEnabled());
+        QVERIFY(goBack(popup));
+        QTRY_VERIFY(!findAccessible(popup.window, QAccessible::StaticText, offNote));
+        QVERIFY(findAccessible(popup.window, QAccessible::Button,
+                               QStringLiteral("Save Current Display Setup")));
+
+        // Turned off elsewhere (the command line): the switch and the picker follow.
+        QVERIFY(ui.daemon->displays().setAutoApplyEnabled(false));
+        QTRY_VERIFY(findAccessible(popup.window, QAccessible::StaticText, offNote));
+        QVERIFY(openSettings(popup));
+        QVERIFY(!isOn(popup.window, autoApply));
+        QVERIFY(toggleSwitch(popup.window, autoApply));
+        QTRY_VERIFY(ui.daemon->displays().isAutoApplyEnabled());
+    }
+
+    void withoutThePermissionTheRowSaysWhatIsNeeded() {
         UiFixture ui({}, false);
         QTRY_COMPARE(ui.daemon->permissions().accessibilityStatus(), PermissionStatus::denied);
         ShownPopup popup(ui);

@@ -37,16 +37,38 @@ private Q_SLOTS:
         QVERIFY(plan.shapes.empty());
     }
 
-    void scalesTheBoundsIntoTheFrameFromTheTopLeft() {
-        // Bounds 2000 x 1000 from (100, 50): the width limits the scale, (38 - 4) / 2000.
+    void scalesTheBoundsIntoTheMiddleOfTheFrame() {
+        // Bounds 2000 x 1000 from (100, 50): the width limits the scale, (38 - 4) / 2000, and
+        // the drawing, 17 high, sits in the middle of the 22.6 the frame offers.
         const ThumbnailPlan plan = planThumbnail(
             {window("a", {100, 50, 1000, 1000}, 0), window("b", {1100, 50, 1000, 500}, 1)}, 38);
         QVERIFY(!plan.showsIcon);
         QCOMPARE(plan.shapes.size(), size_t(2));
         const double scale = 34.0 / 2000.0;
+        const double top = 2 + (38 * 0.7 - 4 - 1000 * scale) / 2;
         // Back to front: b (z 1) first, a (z 0) last, on top.
-        QCOMPARE(plan.shapes[0].rect, QRectF(1000 * scale + 2, 2, 1000 * scale, 500 * scale));
-        QCOMPARE(plan.shapes[1].rect, QRectF(2, 2, 1000 * scale, 1000 * scale));
+        QCOMPARE(plan.shapes[0].rect, QRectF(1000 * scale + 2, top, 1000 * scale, 500 * scale));
+        QCOMPARE(plan.shapes[1].rect, QRectF(2, top, 1000 * scale, 1000 * scale));
+    }
+
+    void drawingIsCentredInItsTile_data() {
+        QTest::addColumn<std::vector<WindowInfo>>("windows");
+        QTest::newRow("tall window") << std::vector<WindowInfo>{window("a", {0, 0, 100, 1000}, 0)};
+        QTest::newRow("wide strip") << std::vector<WindowInfo>{window("a", {0, 0, 3000, 200}, 0)};
+        QTest::newRow("two portrait windows side by side") << std::vector<WindowInfo>{
+            window("a", {500, 0, 300, 900}, 0), window("b", {800, 0, 300, 900}, 1)};
+    }
+    void drawingIsCentredInItsTile() {
+        QFETCH(std::vector<WindowInfo>, windows);
+        const ThumbnailPlan plan = planThumbnail(windows, 38);
+        QRectF drawn;
+        for (const ThumbnailShape& shape : plan.shapes)
+            drawn = drawn.united(shape.rect);
+        QVERIFY(!drawn.isEmpty());
+        // The same room on either side, and the 2-point margin kept on the limiting side.
+        QCOMPARE(drawn.left(), 38 - drawn.right());
+        QCOMPARE(drawn.top(), 38 * 0.7 - drawn.bottom());
+        QVERIFY(qFuzzyCompare(std::min(drawn.left(), drawn.top()), 2.0));
     }
 
     void heightLimitsTheScaleOfTallArrangements() {

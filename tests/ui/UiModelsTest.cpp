@@ -252,6 +252,7 @@ private Q_SLOTS:
         std::vector<Layout> layouts = threeLayouts();
         layouts[0].hotkey = QStringLiteral("⌘1");
         layouts[0].excludedAppBundleIds = QSet<QString>{QStringLiteral("org.example.Editor")};
+        layouts[0].excludedWindowIds = QSet<QUuid>{layouts[0].windows[1].id};
         UiFixture ui(layouts);
         const qint32 pid = ui.desktop.addApplication(
             {0, QStringLiteral("org.example.Live"), QStringLiteral("Live")});
@@ -264,6 +265,58 @@ private Q_SLOTS:
         QCOMPARE(updated.windows.size(), size_t(1));
         QCOMPARE(updated.windows[0].appName, QStringLiteral("Live"));
         QVERIFY(!updated.excludedAppBundleIds.has_value());
+        QVERIFY(!updated.excludedWindowIds.has_value());
+    }
+
+    // An application with several windows lists each, to be left out on its own; a layout
+    // whose every window is left out says so.
+    void windowsOfOneApplicationAreExcludedOneByOne() {
+        std::vector<Layout> layouts = threeLayouts();
+        Layout& coding = layouts[0];
+        WindowInfo second = savedWindow(QStringLiteral("Editor"), QRectF(0, 0, 400, 300), 3);
+        second.windowTitle.reset(); // untitled: named by its place
+        coding.windows.push_back(second);
+        UiFixture ui(layouts);
+        LayoutListModel& model = *ui.models->layouts();
+        const auto editorRow = [&] {
+            for (const QVariant& app : model.index(0).data(LayoutListModel::AppsRole).toList()) {
+                if (app.toMap().value("name").toString() == QStringLiteral("Editor"))
+                    return app.toMap();
+            }
+            return QVariantMap();
+        };
+        QCOMPARE(editorRow().value("count").toInt(), 2);
+        QVariantList windows = editorRow().value("windows").toList();
+        QCOMPARE(windows.size(), 2);
+        QCOMPARE(windows[0].toMap().value("title").toString(), QStringLiteral("Editor window"));
+        QCOMPARE(windows[1].toMap().value("title").toString(), QStringLiteral("Window 2"));
+        // One window per application: no list of windows under it.
+        QVERIFY(model.index(1)
+                    .data(LayoutListModel::AppsRole)
+                    .toList()[0]
+                    .toMap()
+                    .value("windows")
+                    .toList()
+                    .isEmpty());
+
+        ui.models->actions()->toggleExcludedWindow(uuidText(coding.id),
+                                                   windows[1].toMap().value("windowId").toString());
+        QCOMPARE(ui.store().layouts()[0].excludedWindowIds, std::optional(QSet<QUuid>{second.id}));
+        windows = editorRow().value("windows").toList();
+        QVERIFY(windows[1].toMap().value("excluded").toBool());
+        QVERIFY(!windows[0].toMap().value("excluded").toBool());
+        QVERIFY(!editorRow().value("excluded").toBool());
+        QVERIFY(!model.index(0).data(LayoutListModel::AllExcludedRole).toBool());
+
+        ui.models->actions()->toggleExcluded(uuidText(coding.id),
+                                             QStringLiteral("org.example.Editor"));
+        ui.models->actions()->toggleExcluded(uuidText(coding.id),
+                                             QStringLiteral("org.example.Terminal"));
+        QVERIFY(!model.index(0).data(LayoutListModel::AllExcludedRole).toBool());
+        ui.models->actions()->toggleExcluded(uuidText(coding.id),
+                                             QStringLiteral("org.example.Browser"));
+        QVERIFY(model.index(0).data(LayoutListModel::AllExcludedRole).toBool());
+        QVERIFY(!model.index(1).data(LayoutListModel::AllExcludedRole).toBool());
     }
 
     void updateWithNothingToCaptureChangesNothing() {

@@ -51,10 +51,11 @@ def run(command, env, **kwargs):
     return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60, **kwargs)
 
 
-def start_desktop():
+def start_desktop(screen=(1280, 800)):
     """Xvfb on a free display, openbox, a session bus and the accessibility bus."""
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "%dx%dx24" % screen,
                              "-noreset", "-nolisten", "tcp"], pass_fds=[write_end],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)

@@ -15,7 +15,8 @@ from desktop import (WORK, Accessibility, check, geometry, run, run_checks, star
                      start_desktop, wait_for, window_ids)
 
 TAVORIN = os.path.abspath(sys.argv[1])
-SCREEN = (1280, 800)
+# A laptop's short screen: the panel must still sit clear of the top edge.
+SCREEN = (1366, 768)
 
 
 def panel_window(env):
@@ -24,7 +25,7 @@ def panel_window(env):
 
 
 def main():
-    env = start_desktop()
+    env = start_desktop(SCREEN)
     start(["xterm", "-T", "Editor", "-geometry", "80x24+60+80", "-e", "sleep", "100000"], env,
           "editor.log")
     start(["xterm", "-T", "Notes", "-geometry", "60x20+700+300", "-e", "sleep", "100000"], env,
@@ -85,7 +86,7 @@ def main():
         x, y, w, h = geometry(env, panel)
         assert (w, h) == (340, 420), (w, h)
         assert x == (SCREEN[0] - 340) // 2, x
-        assert y + h <= SCREEN[1] // 2 - 50 or y == 0, (y, h)
+        assert y == SCREEN[1] // 5 and y + h <= SCREEN[1], (y, h)
         run(["xdotool", "type", "--delay", "30", "desk"], env)
         wait_for(lambda: rows() == ["Desk"], 30, "only Desk listed (rows: %s)" % rows())
         run(["xdotool", "key", "Return"], env)

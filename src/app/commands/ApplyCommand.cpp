@@ -73,6 +73,9 @@ QCoro::Task<int> runApplyCommand(CommandContext& context) {
                       QJsonArray::fromStringList(summary.notPlacedReasons));
         context.out() << jsonPrintable(QJsonDocument(result).toJson(QJsonDocument::Compact))
                       << '\n';
+    } else if (layout->allWindowsExcluded()) {
+        context.out() << QStringLiteral("Nothing to place: every window of '%1' is excluded\n")
+                             .arg(printable(layout->name));
     } else {
         context.out()
             << QStringLiteral("Applied '%1': %2 placed, %3 already correct, %4 not found\n")

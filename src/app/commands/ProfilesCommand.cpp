@@ -6,6 +6,7 @@
 #include "model/FieldRules.h"
 #include "platform/OpenDesktop.h"
 #include "platform/ScreenSource.h"
+#include "support/CountText.h"
 #include "support/UuidText.h"
 
 #include <QJsonArray>
@@ -103,8 +104,8 @@ QCoro::Task<int> saveProfile(CommandContext& context, const QString& name, const
         co_return kExitSuccess;
     }
     context.out() << "Saved profile '" << printable(profile->name) << "' ("
-                  << profile->fingerprint.displayCount
-                  << " displays: " << printable(profile->displaySummary()) << ")";
+                  << displayCountText(profile->fingerprint.displayCount) << ": "
+                  << printable(profile->displaySummary()) << ")";
     if (profile->defaultLayoutId)
         context.out() << " with layout '" << printable(layoutName(*profile, store.layouts()))
                       << "'";

@@ -44,31 +44,70 @@ ColumnLayout {
             Accessible.name: qsTr("Apps in this layout")
             Repeater {
                 model: details.layoutCard.apps
-                delegate: RowLayout {
+                delegate: ColumnLayout {
+                    id: appEntry
                     required property var modelData
                     width: parent ? parent.width : 0
-                    spacing: 4
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: modelData.name
-                    Symbol {
-                        name: modelData.excluded ? "xmark.circle" : "checkmark.circle.fill"
-                        size: 10
-                        color: modelData.excluded ? Theme.secondary : Theme.accentGreen
-                    }
-                    PlainText {
+                    spacing: 6
+                    RowLayout {
+                        readonly property var modelData: appEntry.modelData
                         Layout.fillWidth: true
-                        text: modelData.isolatedName + " (" + modelData.count + ")"
-                        font.pixelSize: 11
-                        font.strikeout: modelData.excluded
-                        color: modelData.excluded ? Theme.tertiary : Theme.secondary
-                        elide: Text.ElideRight
+                        spacing: 4
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: modelData.name
+                        Symbol {
+                            name: modelData.excluded ? "xmark.circle" : "checkmark.circle.fill"
+                            size: 10
+                            color: modelData.excluded ? Theme.secondary : Theme.accentGreen
+                        }
+                        PlainText {
+                            Layout.fillWidth: true
+                            text: modelData.isolatedName + " (" + modelData.count + ")"
+                            font.pixelSize: 11
+                            font.strikeout: modelData.excluded
+                            color: modelData.excluded ? Theme.tertiary : Theme.secondary
+                            elide: Text.ElideRight
+                        }
+                        ActionButton {
+                            text: modelData.excluded ? qsTr("Include") : qsTr("Exclude")
+                            accessibleName: (modelData.excluded ? qsTr("Include %1") : qsTr("Exclude %1")).arg(modelData.name)
+                            fontSize: 10
+                            color: modelData.excluded ? Theme.accentGreen : Theme.secondary
+                            onClicked: details.models.actions.toggleExcluded(details.layoutCard.layoutId, modelData.bundleId)
+                        }
                     }
-                    ActionButton {
-                        text: modelData.excluded ? qsTr("Include") : qsTr("Exclude")
-                        accessibleName: (modelData.excluded ? qsTr("Include %1") : qsTr("Exclude %1")).arg(modelData.name)
-                        fontSize: 10
-                        color: modelData.excluded ? Theme.accentGreen : Theme.secondary
-                        onClicked: details.models.actions.toggleExcluded(details.layoutCard.layoutId, modelData.bundleId)
+                    // Each window of an application with several, excluded on its own.
+                    Repeater {
+                        model: appEntry.modelData.excluded ? [] : appEntry.modelData.windows
+                        delegate: RowLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 14
+                            spacing: 4
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: modelData.title
+                            Symbol {
+                                name: modelData.excluded ? "xmark.circle" : "checkmark.circle.fill"
+                                size: 9
+                                color: modelData.excluded ? Theme.secondary : Theme.accentGreen
+                            }
+                            PlainText {
+                                Layout.fillWidth: true
+                                text: modelData.isolatedTitle
+                                font.pixelSize: 10
+                                font.strikeout: modelData.excluded
+                                color: modelData.excluded ? Theme.tertiary : Theme.secondary
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            ActionButton {
+                                text: modelData.excluded ? qsTr("Include") : qsTr("Exclude")
+                                accessibleName: (modelData.excluded ? qsTr("Include %1") : qsTr("Exclude %1")).arg(modelData.title)
+                                fontSize: 10
+                                color: modelData.excluded ? Theme.accentGreen : Theme.secondary
+                                onClicked: details.models.actions.toggleExcludedWindow(details.layoutCard.layoutId, modelData.windowId)
+                            }
+                        }
                     }
                 }
             }
@@ -134,7 +173,7 @@ ColumnLayout {
         ActionButton {
             visible: !details.layoutCard.showDeleteConfirmation
             symbol: "trash"
-            text: qsTr("Remove")
+            text: qsTr("Delete")
             color: Theme.faded(Theme.red, 0.8)
             onClicked: details.layoutCard.showDeleteConfirmation = true
         }

@@ -25,6 +25,7 @@ Rectangle {
     required property bool matchesDisplays
     required property string profileName
     required property bool profileSingleDisplay
+    required property bool allExcluded
 
     // What the card shows; never stored.
     property bool isExpanded: false
@@ -52,7 +53,7 @@ Rectangle {
     z: lifted ? 10 : 1
     Accessible.role: Accessible.ListItem
     Accessible.name: name
-    Accessible.description: qsTr("%1 windows • %2 apps").arg(windowCount).arg(appCount)
+    Accessible.description: Counts.windowsAndApps(windowCount, appCount)
 
     HoverHandler { id: hover }
 
@@ -190,15 +191,33 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
-                    PlainText {
+                    RowLayout {
                         visible: !card.editingName
                         Layout.fillWidth: true
-                        text: card.name
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                        color: Theme.primary
+                        spacing: 4
+                        // The chosen icon, beside the name while the tile shows the miniature.
+                        Symbol {
+                            visible: card.windowCount > 0 && !thumbnail.showsIcon
+                            name: card.layoutIcon; size: 12
+                            color: card.isActive ? Theme.accentGreen : Theme.accentPurple
+                        }
+                        PlainText {
+                            id: nameText
+                            objectName: "cardName"
+                            Layout.fillWidth: true
+                            text: card.name
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            color: Theme.primary
+                            HoverHandler { id: nameHover }
+                            PlainToolTip {
+                                visible: nameHover.hovered && nameText.truncated
+                                text: card.name
+                                delay: 600
+                            }
+                        }
                     }
                     RowLayout {
                         visible: card.editingName
@@ -217,9 +236,11 @@ Rectangle {
                         ActionButton { symbol: "xmark.circle.fill"; symbolSize: 14; color: Theme.secondary; accessibleName: qsTr("Cancel renaming"); onClicked: card.editingName = false }
                     }
                     RowLayout {
+                        // Narrows with the name's column, so the apply button stays in the card.
+                        Layout.fillWidth: true
                         spacing: 4
                         PlainText {
-                            text: qsTr("%1 windows • %2 apps").arg(card.windowCount).arg(card.appCount)
+                            text: Counts.windowsAndApps(card.windowCount, card.appCount)
                             font.pixelSize: 11
                             color: Theme.tertiary
                             maximumLineCount: 1
@@ -230,7 +251,9 @@ Rectangle {
                             color: Theme.darkPurple
                             implicitWidth: badgeRow.implicitWidth + 10
                             implicitHeight: badgeRow.implicitHeight + 4
-                            Layout.maximumWidth: 110
+                            // Its own width at most, less when the row is short of room.
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: Math.min(110, implicitWidth)
                             clip: true
                             Row {
                                 id: badgeRow
@@ -241,6 +264,16 @@ Rectangle {
                             }
                         }
                     }
+                    PlainText {
+                        visible: card.allExcluded
+                        Layout.fillWidth: true
+                        text: qsTr("All windows are excluded.")
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 11
+                        color: Theme.secondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
 
                 ColumnLayout {
@@ -249,7 +282,8 @@ Rectangle {
                         id: applyButton
                         objectName: "applyButton"
                         Layout.alignment: Qt.AlignHCenter
-                        enabled: card.granted && !card.isApplying
+                        // A layout whose windows are all excluded has nothing to place.
+                        enabled: card.granted && !card.isApplying && !card.allExcluded
                         implicitWidth: card.isApplying ? 55 : applyLabel.implicitWidth + 20
                         implicitHeight: card.isApplying ? 26 : applyLabel.implicitHeight + 10
                         focusPolicy: Qt.StrongFocus

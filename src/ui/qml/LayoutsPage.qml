@@ -168,7 +168,7 @@ Item {
                 font.pixelSize: 11
                 font.weight: Font.Medium
                 color: Theme.tertiary
-                Accessible.name: qsTr("%n layout(s)", "", page.models.layouts.count)
+                Accessible.name: Counts.layouts(page.models.layouts.count)
             }
         }
         ListView {

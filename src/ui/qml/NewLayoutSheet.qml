@@ -147,7 +147,7 @@ Popup {
             PlainText {
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
-                text: qsTr("This will save positions of all open windows across %1 display(s).").arg(sheet.models.displays.liveDisplayCount)
+                text: qsTr("This will save positions of all open windows across %1.").arg(Counts.displays(sheet.models.displays.liveDisplayCount))
                 font.pixelSize: 11
                 color: Theme.secondary
             }

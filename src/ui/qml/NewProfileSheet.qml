@@ -53,7 +53,7 @@ Popup {
                 Symbol { name: sheet.displayCount === 1 ? "laptopcomputer" : "display.2"; size: 20; color: Theme.accentPurple }
                 Column {
                     Layout.fillWidth: true
-                    PlainText { text: qsTr("%1 display(s)").arg(sheet.displayCount); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
+                    PlainText { text: Counts.displays(sheet.displayCount); font.pixelSize: 12; font.weight: Font.Medium; color: Theme.primary }
                     PlainText { width: parent.width; elide: Text.ElideRight; text: sheet.displayNames; font.pixelSize: 10; color: Theme.secondary }
                 }
             }

@@ -19,6 +19,16 @@ ColumnLayout {
         font.pixelSize: 11
         color: Theme.secondary
     }
+    PlainText {
+        visible: !picker.displays.autoApplyEnabled
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        text: qsTr("Applying layouts when displays change is off. Turn it on in Settings.")
+        font.pixelSize: 11
+        color: Theme.secondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
     AbstractButton {
         visible: picker.displays.profiles.length === 0
         Layout.fillWidth: true
@@ -44,7 +54,7 @@ ColumnLayout {
                 PlainText {
                     width: parent.width
                     elide: Text.ElideRight
-                    text: qsTr("%1 display(s) • %2").arg(picker.displays.liveDisplayCount).arg(picker.displays.liveDisplayNames)
+                    text: Counts.displays(picker.displays.liveDisplayCount) + " • " + picker.displays.liveDisplayNames
                     font.pixelSize: 10
                     color: Theme.tertiary
                 }

@@ -182,6 +182,7 @@ Rectangle {
                             Layout.fillWidth: true
                             spacing: 2
                             PlainText {
+                                id: rowName
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -189,10 +190,16 @@ Rectangle {
                                 font.weight: Font.Medium
                                 color: Theme.primary
                                 Accessible.ignored: true
+                                HoverHandler { id: rowNameHover }
+                                PlainToolTip {
+                                    visible: rowNameHover.hovered && rowName.truncated
+                                    text: row.name
+                                    delay: 600
+                                }
                             }
                             PlainText {
                                 id: countsText
-                                text: qsTr("%1 windows • %2 apps").arg(row.windowCount).arg(row.appCount)
+                                text: Counts.windowsAndApps(row.windowCount, row.appCount)
                                 font.pixelSize: 11
                                 color: Theme.secondary
                                 Accessible.ignored: true

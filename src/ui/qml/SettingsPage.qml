@@ -102,6 +102,12 @@ Item {
                 on: page.settings.notifyAfterRuns
                 onChanged: (value) => page.settings.notifyAfterRuns = value
             }
+            SwitchRow {
+                title: qsTr("Apply layouts when displays change")
+                detail: qsTr("Apply a display profile's layout when its displays are connected")
+                on: page.models.displays.autoApplyEnabled
+                onChanged: (value) => page.models.displays.autoApplyEnabled = value
+            }
         }
 
         Divider { Layout.fillWidth: true }

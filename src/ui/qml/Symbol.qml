@@ -8,7 +8,10 @@ Image {
     property real size: 12
     width: size
     height: size
-    sourceSize: Qt.size(Math.ceil(size * Screen.devicePixelRatio), Math.ceil(size * Screen.devicePixelRatio))
+    // In points: Qt asks for the drawing at the screen's pixel density itself. Scaling here too
+    // would draw it at twice the density and make its implicit size, which rows of controls
+    // follow, twice the symbol's size on a 192 dpi screen.
+    sourceSize: Qt.size(Math.ceil(size), Math.ceil(size))
     source: name.length > 0 ? "image://symbol/" + name + "/" + String(color) : ""
     fillMode: Image.PreserveAspectFit
     smooth: true

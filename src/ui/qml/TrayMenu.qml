@@ -64,7 +64,7 @@ Rectangle {
         SubPage {
             id: schedulePage
             anchors.fill: parent
-            title: qsTr("Scheduling")
+            title: qsTr("Schedule")
             visible: opacity > 0
             opacity: popup.viewMode === "schedule" ? 1 : 0
             Behavior on opacity { enabled: popup.animatePages; NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
