@@ -4,6 +4,7 @@
 #include "support/Clock.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tavorin;
 
@@ -38,7 +39,7 @@ class LayoutRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void makeGivesFreshIdentityAndEqualTimestamps() {
-        ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::utc()));
         const Layout a =
             Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
         const Layout b =
