@@ -1,6 +1,7 @@
 #include "ui/MenuState.h"
 
 #include "engine/PermissionsManager.h"
+#include "support/CountText.h"
 
 namespace tavorin {
 
@@ -42,7 +43,7 @@ void MenuState::exportLayouts() {
         return; // cancelled: not an error
     const FileTransfer outcome = transfers_.exportTo(path);
     // Where the file went: the dialog may have added the extension, or followed a link.
-    showOutcome(outcome.ok ? tr("Exported %n layout(s)", "", int(outcome.count))
+    showOutcome(outcome.ok ? tr("Exported %1").arg(layoutCountText(outcome.count))
                            : tr("Export Failed"),
                 outcome, path);
 }
@@ -54,7 +55,7 @@ void MenuState::importLayouts() {
     if (path.isEmpty())
         return;
     const FileTransfer outcome = transfers_.importFrom(path);
-    showOutcome(outcome.ok ? tr("Imported %n layout(s)", "", int(outcome.count))
+    showOutcome(outcome.ok ? tr("Imported %1").arg(layoutCountText(outcome.count))
                            : tr("Import Failed"),
                 outcome, QString());
 }

@@ -498,9 +498,9 @@ private Q_SLOTS:
         ui.nextPath = QStringLiteral("/home/someone/Documents/Tavorin-Layouts.json");
         QVERIFY(pressButton(popup.window, QStringLiteral("Export")));
         QTRY_VERIFY(findAccessible(popup.window, QAccessible::AlertMessage,
-                                   QStringLiteral("Exported 3 layout(s)")));
+                                   QStringLiteral("Exported 3 layouts")));
         QCOMPARE(findAccessible(popup.window, QAccessible::AlertMessage,
-                                QStringLiteral("Exported 3 layout(s)"))
+                                QStringLiteral("Exported 3 layouts"))
                      ->text(QAccessible::Description),
                  ui.nextPath);
         QCOMPARE(ui.alerts.size(), 0);

@@ -432,7 +432,7 @@ private Q_SLOTS:
         const QString exported = ui.dir.filePath(QStringLiteral("Layouts.json"));
         ui.nextPath = exported;
         menu.exportLayouts();
-        QCOMPARE(menu.messageTitle(), QStringLiteral("Exported 3 layout(s)"));
+        QCOMPARE(menu.messageTitle(), QStringLiteral("Exported 3 layouts"));
         QCOMPARE(menu.messageText(), exported);
 
         QFile document(exported);
@@ -440,7 +440,7 @@ private Q_SLOTS:
         document.write(ui.store().exportLayouts().value_or(QByteArray()));
         document.close();
         menu.importLayouts();
-        QCOMPARE(menu.messageTitle(), QStringLiteral("Imported 3 layout(s)"));
+        QCOMPARE(menu.messageTitle(), QStringLiteral("Imported 3 layouts"));
         QCOMPARE(menu.messageText(), QString());
         QCOMPARE(ui.alerts.size(), 0);
     }
