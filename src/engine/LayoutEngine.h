@@ -183,6 +183,7 @@ private:
     std::map<WindowId, QString> desktopsNotKept_;
     std::optional<RunBefore> keeping_; // the run in progress
     std::map<WindowId, qint64> stackingBefore_;
+    std::map<WindowId, ListedWindow> listedBefore_; // one read of every window at the start
     RunBefore lastRun_;
     const QUuid undoRunId_ = QUuid::createUuid(); // undo's place in the run queue
 };

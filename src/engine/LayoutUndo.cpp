@@ -24,11 +24,14 @@ void LayoutEngine::beginKeepingWindows(const QString& layoutName) {
     keeping_ = RunBefore{layoutName, {}};
     // The stacking before the run raises anything, so undo can put it back front-most last.
     stackingBefore_.clear();
+    listedBefore_.clear();
     const auto list = platform_.windows->windowList();
     qint64 position = 0;
     for (const ListedWindow& entry : list.value_or(std::vector<ListedWindow>{})) {
-        if (entry.id)
-            stackingBefore_.emplace(WindowId(*entry.id), position++);
+        if (!entry.id)
+            continue;
+        stackingBefore_.emplace(WindowId(*entry.id), position++);
+        listedBefore_.emplace(WindowId(*entry.id), entry);
     }
 }
 
@@ -41,10 +44,19 @@ void LayoutEngine::keepWindowBefore(const WindowInfo& saved, WindowId window) {
         return;
     WindowSystem& ws = *platform_.windows;
     WindowInfo state = saved;
-    const WindowRead<QString> title = ws.windowTitle(window);
-    if (title.ok())
+    // The title and frame from the list read at the start, where it has them: a run reads
+    // each window's state for undo without a trip of its own for them.
+    const auto listed = listedBefore_.find(window);
+    const ListedWindow* before = listed != listedBefore_.end() ? &listed->second : nullptr;
+    if (before && before->title)
+        state.windowTitle = *before->title;
+    else if (const WindowRead<QString> title = ws.windowTitle(window); title.ok())
         state.windowTitle = *title.value;
-    state.frame = readWindowFrame(window);
+    const WindowBounds bounds = before ? before->frame.value_or(WindowBounds{}) : WindowBounds{};
+    if (bounds.x && bounds.y && bounds.width && bounds.height)
+        state.frame = QRectF(*bounds.x, *bounds.y, *bounds.width, *bounds.height);
+    else
+        state.frame = readWindowFrame(window);
     state.displayId = displayIdForFrame(state.frame);
     const WindowRead<bool> minimized = ws.windowMinimized(window);
     state.isMinimized = minimized.ok() && *minimized.value;
@@ -63,6 +75,7 @@ void LayoutEngine::endKeepingWindows() {
     lastRun_ = std::move(*keeping_);
     keeping_.reset();
     stackingBefore_.clear();
+    listedBefore_.clear();
     if (couldUndo != canUndo())
         Q_EMIT canUndoChanged();
 }

@@ -402,13 +402,13 @@ private Q_SLOTS:
         QCOMPARE(alone.exitCode, 1);
         QCOMPARE(
             alone.err,
-            QStringLiteral("tavorin undo: there is nothing to undo: Tavorin is not running\n"));
+            QStringLiteral("tavorin undo: There is nothing to undo: Tavorin is not running\n"));
 
         std::unique_ptr<QProcess> daemon = startDaemon();
         QVERIFY(daemon);
         const Run nothing = tavorin({QStringLiteral("undo")});
         QCOMPARE(nothing.exitCode, 1);
-        QCOMPARE(nothing.err, QStringLiteral("tavorin undo: there is nothing to undo\n"));
+        QCOMPARE(nothing.err, QStringLiteral("tavorin undo: There is nothing to undo\n"));
 
         QCOMPARE(tavorin({QStringLiteral("apply"), QStringLiteral("Here")}).exitCode, 0);
         QCOMPARE(x_->rootFrame(*window), std::optional<QRect>(saved));

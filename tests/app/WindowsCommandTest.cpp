@@ -110,7 +110,7 @@ void WindowsCommandTest::failsCleanlyWithoutADisplay() {
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY(process.readAllStandardError().contains("cannot open X display"));
+    QVERIFY(process.readAllStandardError().contains("Cannot open X display"));
 }
 
 QTEST_GUILESS_MAIN(WindowsCommandTest)

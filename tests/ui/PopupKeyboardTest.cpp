@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         // Tab through the controls of the expanded card.
         QStringList reached;
-        for (int press = 0; press < 80 && !reached.contains(QStringLiteral("Remove")); ++press) {
+        for (int press = 0; press < 80 && !reached.contains(QStringLiteral("Delete")); ++press) {
             QTest::keyClick(&window, Qt::Key_Tab);
             QQuickItem* focused = window.activeFocusItem();
             QVERIFY(focused);
@@ -201,7 +201,7 @@ private Q_SLOTS:
                                     .arg(visible.width())
                                     .arg(visible.height())));
         }
-        QVERIFY2(reached.contains(QStringLiteral("Remove")), qPrintable(reached.join(u", ")));
+        QVERIFY2(reached.contains(QStringLiteral("Delete")), qPrintable(reached.join(u", ")));
     }
 
     void altArrowsMoveTheFocusedCard() {
@@ -283,11 +283,11 @@ private Q_SLOTS:
         };
 
         QTest::keyClick(&window, Qt::Key_Tab);
-        QCOMPARE(focusedName(window), QStringLiteral("rectangle.3.group"));
+        QCOMPARE(focusedName(window), QStringLiteral("Windows"));
         QTest::keyClick(&window, Qt::Key_Tab);
         QCOMPARE(focusedName(window), QStringLiteral("Cancel"));
         QTest::keyClick(&window, Qt::Key_Backtab);
-        QCOMPARE(focusedName(window), QStringLiteral("rectangle.3.group"));
+        QCOMPARE(focusedName(window), QStringLiteral("Windows"));
 
         // The arrows choose, and the focus goes with the choice; the edges stop them.
         struct Step {
@@ -295,9 +295,9 @@ private Q_SLOTS:
             QString icon;
         };
         const QList<Step> steps = {
-            {Qt::Key_Left, "rectangle.3.group"}, {Qt::Key_Right, "curlybraces"},
-            {Qt::Key_Down, "message.fill"},      {Qt::Key_Down, "message.fill"},
-            {Qt::Key_Up, "curlybraces"},
+            {Qt::Key_Left, "Windows"}, {Qt::Key_Right, "Code"},
+            {Qt::Key_Down, "Message"},  {Qt::Key_Down, "Message"},
+            {Qt::Key_Up, "Code"},
         };
         for (const Step& step : steps) {
             QTest::keyClick(&window, step.key);

@@ -233,7 +233,6 @@ private Q_SLOTS:
         QTRY_VERIFY(on());
     }
 
-    void withoutAWindowManagerTheRowSaysWhatIsNeeded() {
     void applyingLayoutsWhenDisplaysChangeIsStoredAndThePickerSaysWhenOff() {
         const QString autoApply = QStringLiteral("Apply layouts when displays change");
         const QString offNote =
@@ -267,7 +266,7 @@ private Q_SLOTS:
         QTRY_VERIFY(ui.daemon->displays().isAutoApplyEnabled());
     }
 
-    void withoutThePermissionTheRowSaysWhatIsNeeded() {
+    void withoutAWindowManagerTheRowSaysWhatIsNeeded() {
         UiFixture ui({}, false);
         QTRY_COMPARE(ui.daemon->permissions().accessibilityStatus(), PermissionStatus::denied);
         ShownPopup popup(ui);

@@ -116,10 +116,10 @@ def main():
         wait_for(lambda: focused_name() == "Layout Name", 30, "the sheet's name field")
         run(["xdotool", "type", "--delay", "30", "Evening"], env)
         key("Tab")
-        wait_for(lambda: focused_name() == "rectangle.3.group", 10,
+        wait_for(lambda: focused_name() == "Windows", 10,
                  "the chosen icon to take the focus (focus: %s)" % focused_name())
         key("Right", "Down")
-        wait_for(lambda: focused_name() == "message.fill", 10,
+        wait_for(lambda: focused_name() == "Message", 10,
                  "the focus to follow the arrows (focus: %s)" % focused_name())
         key("Return")
         wait_for(lambda: any(layout.get("name") == "Evening" for layout in stored_layouts()), 30,

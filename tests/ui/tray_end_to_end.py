@@ -171,9 +171,9 @@ def main():
         access.press("Settings")
         switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Launch at Login"),
                           30, "the Launch at Login switch")
-        # The page says which desktop Tavorin works with and where the hotkeys are bound.
-        wait_for(lambda: access.find(access.pyatspi.ROLE_LABEL, "X11 desktop. Layout hotkeys are "
-                                     "grabbed from the X server while Tavorin runs."),
+        # The page says which desktop Tavorin works with and how the hotkeys are bound.
+        wait_for(lambda: access.find(access.pyatspi.ROLE_LABEL,
+                                     "Hotkeys: bindable (grabbed from the X server)"),
                  30, "the line on the desktop")
         if os.environ.get("TAVORIN_SHOTS"):  # a picture of the page for whoever looks
             subprocess.run(["import", "-window", "root",
