@@ -1,13 +1,12 @@
 #include "engine/PermissionsManager.h"
 
+#include "platform/GuiServices.h"
 #include "platform/TrustProbe.h"
 #include "support/Log.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -95,11 +94,14 @@ void PermissionsManager::openSystemSettings() {
 }
 
 QUrl PermissionsManager::installedHelpPage() {
-    // Next to the program first, so an installation under any prefix finds its own copy.
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath())
-                                      .filePath(QStringLiteral("../share/") + helpPagePath);
-    if (QFileInfo::exists(besideProgram))
-        return QUrl::fromLocalFile(QDir::cleanPath(besideProgram));
+    // Next to the program first, so an installation under any prefix finds its own copy: the
+    // command line sits in bin/, the tray application in libexec/tavorin/.
+    for (const QString& up : {QStringLiteral("../share/"), QStringLiteral("../../share/")}) {
+        const QString besideProgram =
+            QDir(QCoreApplication::applicationDirPath()).filePath(up + helpPagePath);
+        if (QFileInfo::exists(besideProgram))
+            return QUrl::fromLocalFile(QDir::cleanPath(besideProgram));
+    }
     const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation, helpPagePath);
     return found.isEmpty() ? QUrl() : QUrl::fromLocalFile(found);
 }
@@ -107,8 +109,8 @@ QUrl PermissionsManager::installedHelpPage() {
 PermissionsManager::UrlOpener PermissionsManager::defaultUrlOpener() {
     return [](const QUrl& url) {
         // The tray application has a GUI session to ask; the daemon and the command line do not.
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            QDesktopServices::openUrl(url);
+        if (const GuiServices& gui = guiServices(); gui.openUrl)
+            gui.openUrl(url);
         else
             QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
     };

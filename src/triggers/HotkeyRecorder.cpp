@@ -1,8 +1,7 @@
 #include "triggers/HotkeyRecorder.h"
 
+#include "platform/GuiServices.h"
 #include "triggers/KeyCombination.h"
-
-#include <QApplication>
 
 namespace tavorin {
 
@@ -95,8 +94,8 @@ void HotkeyRecorder::updateDisplay() {
 
 void systemBeep() {
     // On the xcb platform this rings the X bell; a process without widgets has no bell.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::beep();
+    if (const GuiServices& gui = guiServices(); gui.beep)
+        gui.beep();
 }
 
 } // namespace tavorin

@@ -1,5 +1,5 @@
 // The interface's alerts show their message as written, to the eye and to screen readers.
-#include "app/AlertBox.h"
+#include "app/tray/AlertBox.h"
 
 #include <QAccessible>
 #include <QApplication>

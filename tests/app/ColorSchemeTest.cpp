@@ -2,7 +2,7 @@
 // answers the first reading and later reports changes; the application palette follows, and
 // goes back to the style's own when the desktop has no preference. Other settings, signals from
 // anyone but the portal, odd values and a missing portal change nothing.
-#include "app/ColorSchemeFollower.h"
+#include "app/tray/ColorSchemeFollower.h"
 #include "platform/dbus/ColorSchemeWatch.h"
 #include "support/DBusSession.h"
 #include "ui/AppPalette.h"

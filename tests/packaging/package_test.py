@@ -79,6 +79,8 @@ def clean_env():
 ENV = None
 DEB = None
 TAVORIN = installed("/usr/bin/tavorin")
+# What `tavorin` without a command replaces itself with.
+TRAY = installed("/usr/libexec/tavorin/tavorin-tray")
 
 
 def build_package():
@@ -116,7 +118,7 @@ def test_version():
 
 def test_depends():
     depends = [entry.strip().split()[0] for entry in control("Depends").split(",")]
-    # From the binary's shared libraries (dpkg-shlibdeps) ...
+    # From the programs' shared libraries (dpkg-shlibdeps) ...
     for package in ("libc6", "libqt6core6", "libqt6gui6", "libqt6quick6", "libxcb1",
                     "libsystemd0"):
         assert package in depends, package + " missing from Depends: " + control("Depends")
@@ -138,6 +140,7 @@ def test_depends():
 
 def test_files():
     for path in ("/usr/bin/tavorin",
+                 "/usr/libexec/tavorin/tavorin-tray",
                  "/usr/share/applications/com.brontel.Tavorin.desktop",
                  "/usr/share/icons/hicolor/scalable/apps/com.brontel.Tavorin.svg",
                  "/usr/share/icons/hicolor/symbolic/apps/com.brontel.Tavorin-symbolic.svg",
@@ -364,7 +367,7 @@ def tavorin_processes():
     found = []
     for pid in os.listdir("/proc"):
         try:
-            if pid.isdigit() and os.readlink("/proc/%s/exe" % pid) == TAVORIN:
+            if pid.isdigit() and os.readlink("/proc/%s/exe" % pid) in (TAVORIN, TRAY):
                 found.append(int(pid))
         except OSError:
             pass

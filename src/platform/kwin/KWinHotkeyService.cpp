@@ -1,10 +1,10 @@
 #include "platform/kwin/KWinHotkeyService.h"
 
 #include "platform/VirtualKeys.h"
+#include "platform/kwin/KWinShortcutKey.h"
 #include "support/Log.h"
 
 #include <QDBusMessage>
-#include <QKeySequence>
 
 namespace tavorin {
 
@@ -85,8 +85,7 @@ HotkeyService::Registration KWinHotkeyService::registerHotkey(quint32 id, quint1
         QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
         QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("isGlobalShortcutAvailable"));
     query.setArguments(
-        {QKeySequence::fromString(*sequence, QKeySequence::PortableText)[0].toCombined(),
-         QStringLiteral("kwin")});
+        {kwinShortcutKey(virtualKeyCode, modifierMask).value_or(0), QStringLiteral("kwin")});
     const QDBusMessage reply = bridge_.bus().call(query, QDBus::Block, availabilityTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {Status::Unavailable, std::nullopt};

@@ -20,9 +20,8 @@ SwayIpc::~SwayIpc() {
     close();
 }
 
-bool SwayIpc::connectSocket(QLocalSocket& socket, QString* error, int timeoutMs) {
-    socket.connectToServer(socketPath_);
-    if (socket.waitForConnected(timeoutMs))
+bool SwayIpc::connectSocket(SwaySocket& socket, QString* error, int timeoutMs) {
+    if (socket.connectTo(socketPath_, timeoutMs))
         return true;
     if (error)
         *error = QStringLiteral("cannot connect to ") + socketPath_ + QStringLiteral(": ") +
@@ -37,8 +36,8 @@ bool SwayIpc::open(QString* error, int timeoutMs) {
             *error = QStringLiteral("no IPC socket (SWAYSOCK and I3SOCK are not set)");
         return false;
     }
-    requests_ = std::make_unique<QLocalSocket>();
-    events_ = std::make_unique<QLocalSocket>();
+    requests_ = std::make_unique<SwaySocket>();
+    events_ = std::make_unique<SwaySocket>();
     requestReader_ = {};
     eventReader_ = {};
     abandonedReplies_ = 0;
@@ -58,16 +57,15 @@ bool SwayIpc::open(QString* error, int timeoutMs) {
     // workspace events are what tells of a changed output there.
     outputEvents_ = subscribe(R"(["output"])", timeoutMs);
     subscribed_ = true;
-    connect(events_.get(), &QLocalSocket::readyRead, this, &SwayIpc::readEvents);
-    connect(events_.get(), &QLocalSocket::disconnected, this, &SwayIpc::lose);
+    connect(events_.get(), &SwaySocket::readyRead, this, &SwayIpc::readEvents);
+    connect(events_.get(), &SwaySocket::disconnected, this, &SwayIpc::lose);
     // Events that came with the reply.
     readEvents();
     return true;
 }
 
 bool SwayIpc::subscribe(const QByteArray& kinds, int timeoutMs) {
-    events_->write(encodeSwayMessage(quint32(SwayRequest::Subscribe), kinds));
-    events_->waitForBytesWritten(timeoutMs);
+    events_->write(encodeSwayMessage(quint32(SwayRequest::Subscribe), kinds), timeoutMs);
     // Events sent before the reply reach nobody yet: no signal is connected before open()
     // returns.
     QDeadlineTimer deadline(timeoutMs);
@@ -86,8 +84,7 @@ bool SwayIpc::subscribe(const QByteArray& kinds, int timeoutMs) {
 }
 
 bool SwayIpc::isOpen() const {
-    return requests_ && events_ && !lost_ && requests_->state() == QLocalSocket::ConnectedState &&
-           events_->state() == QLocalSocket::ConnectedState;
+    return requests_ && events_ && !lost_ && requests_->isConnected() && events_->isConnected();
 }
 
 void SwayIpc::close() {
@@ -117,9 +114,8 @@ std::optional<QJsonDocument> SwayIpc::request(SwayRequest type, const QByteArray
                                               int timeoutMs) {
     if (!isOpen())
         return std::nullopt;
-    requests_->write(encodeSwayMessage(quint32(type), payload));
     QDeadlineTimer deadline(timeoutMs);
-    if (!requests_->waitForBytesWritten(timeoutMs))
+    if (!requests_->write(encodeSwayMessage(quint32(type), payload), timeoutMs))
         return std::nullopt;
     for (;;) {
         while (std::optional<SwayFrame> frame = requestReader_.next()) {

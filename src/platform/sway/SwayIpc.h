@@ -5,11 +5,11 @@
 #pragma once
 
 #include "platform/sway/SwayIpcFrame.h"
+#include "platform/sway/SwaySocket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 
@@ -87,14 +87,14 @@ Q_SIGNALS:
 
 private:
     bool subscribe(const QByteArray& kinds, int timeoutMs);
-    bool connectSocket(QLocalSocket& socket, QString* error, int timeoutMs);
+    bool connectSocket(SwaySocket& socket, QString* error, int timeoutMs);
     void readEvents();
     void dispatchEvent(const SwayFrame& frame);
     void lose();
 
     QString socketPath_;
-    std::unique_ptr<QLocalSocket> requests_;
-    std::unique_ptr<QLocalSocket> events_;
+    std::unique_ptr<SwaySocket> requests_;
+    std::unique_ptr<SwaySocket> events_;
     SwayFrameReader requestReader_;
     SwayFrameReader eventReader_;
     int abandonedReplies_ = 0; // replies still due to requests that timed out

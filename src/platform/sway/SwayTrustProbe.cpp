@@ -1,11 +1,11 @@
 #include "platform/sway/SwayTrustProbe.h"
 
 #include "platform/sway/SwayIpcFrame.h"
+#include "platform/sway/SwaySocket.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 
 namespace tavorin {
 
@@ -14,12 +14,10 @@ bool SwayTrustProbe::canManageWindows() const {
     constexpr quint32 getVersion = 7;
     if (socketPath_.isEmpty())
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs))
+    SwaySocket socket;
+    if (!socket.connectTo(socketPath_, timeoutMs))
         return false;
-    socket.write(encodeSwayMessage(getVersion, {}));
-    socket.waitForBytesWritten(timeoutMs);
+    socket.write(encodeSwayMessage(getVersion, {}), timeoutMs);
     SwayFrameReader reader;
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired() &&

@@ -3,8 +3,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Monitors.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "platform/GuiServices.h"
 
 #include <xcb/randr.h>
 
@@ -81,23 +80,11 @@ void X11DisplayEvents::removeReconfigurationCallback() {
 }
 
 void X11DisplayEvents::watchQtScreens() {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
+    const GuiServices& gui = guiServices();
+    if (!gui.watchScreens)
         return;
     qtScreensWatched_ = true;
-    const auto watch = [this](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, &DisplayEvents::screenParametersChanged);
-    };
-    for (QScreen* screen : QGuiApplication::screens())
-        watch(screen);
-    connect(application, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
-        watch(screen);
-        Q_EMIT screenParametersChanged();
-    });
-    connect(application, &QGuiApplication::screenRemoved, this,
-            &DisplayEvents::screenParametersChanged);
-    connect(application, &QGuiApplication::primaryScreenChanged, this,
-            &DisplayEvents::screenParametersChanged);
+    gui.watchScreens(this, [this] { Q_EMIT screenParametersChanged(); });
 }
 
 void X11DisplayEvents::handleEvent(const xcb_generic_event_t* event) {

@@ -1,6 +1,6 @@
 #include "platform/x11/X11Platform.h"
 
-#include <QGuiApplication>
+#include "platform/GuiServices.h"
 
 namespace tavorin {
 
@@ -13,13 +13,9 @@ X11Platform::X11Platform(std::unique_ptr<X11Connection> connection,
       hotkeys_(std::make_unique<X11HotkeyService>(*connection_)) {
     // Tavorin becomes active when one of its own windows gets the focus, which only a GUI
     // application has.
-    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (const GuiServices& gui = guiServices(); gui.watchActivation) {
         X11TrustProbe* trust = trust_.get();
-        QObject::connect(gui, &QGuiApplication::applicationStateChanged, trust,
-                         [trust](Qt::ApplicationState state) {
-                             if (state == Qt::ApplicationActive)
-                                 Q_EMIT trust->applicationBecameActive();
-                         });
+        gui.watchActivation(trust, [trust] { Q_EMIT trust->applicationBecameActive(); });
     }
 }
 

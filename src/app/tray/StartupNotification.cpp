@@ -1,4 +1,4 @@
-#include "app/StartupNotification.h"
+#include "app/tray/StartupNotification.h"
 
 #include <xcb/xcb.h>
 

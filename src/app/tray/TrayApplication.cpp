@@ -1,7 +1,5 @@
-#include "app/TrayApplication.h"
+#include "app/tray/TrayApplication.h"
 
-#include "app/AlertBox.h"
-#include "app/ColorSchemeFollower.h"
 #include "app/Daemon.h"
 #include "app/DaemonService.h"
 #include "app/DaemonTriggers.h"
@@ -9,7 +7,9 @@
 #include "app/LayoutTransfer.h"
 #include "app/ResidentSession.h"
 #include "app/TerminationSignals.h"
-#include "app/TrayIcon.h"
+#include "app/tray/AlertBox.h"
+#include "app/tray/ColorSchemeFollower.h"
+#include "app/tray/TrayIcon.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "engine/PermissionsManager.h"
@@ -82,6 +82,11 @@ SettingsServices settingsServices(const DesktopSession& desktop) {
     services.desktopNote = QStringLiteral("%1 desktop. Layout hotkeys are %2.")
                                .arg(desktop.desktopName(), desktop.hotkeyBinding());
     services.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // At login the command starts, as it started this program: `tavorin` hands over its own
+    // path as the program's name.
+    if (const QFileInfo launcher(QCoreApplication::arguments().value(0));
+        launcher.isAbsolute() && launcher.isExecutable())
+        services.program = launcher.filePath();
     services.makeUpdateChecker = [] {
         UpdateChecker::Options options;
         options.feed = QUrl(QStringLiteral(TAVORIN_UPDATE_FEED_URL));

@@ -1,4 +1,4 @@
-#include "app/AlertBox.h"
+#include "app/tray/AlertBox.h"
 
 namespace tavorin {
 

@@ -1,4 +1,4 @@
-#include "app/ColorSchemeFollower.h"
+#include "app/tray/ColorSchemeFollower.h"
 
 #include "platform/dbus/ColorSchemeWatch.h"
 #include "support/Log.h"

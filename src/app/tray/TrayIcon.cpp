@@ -1,4 +1,4 @@
-#include "app/TrayIcon.h"
+#include "app/tray/TrayIcon.h"
 
 #include <QCursor>
 #include <QPainter>
