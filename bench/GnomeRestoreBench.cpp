@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     using namespace tavorin;
     return bench::runCompositorRestoreBench<test::GnomeShellFixture>(
         argc, argv,
-        {"GNOME bench", "GNOME Shell 43 headless", "extension greeted, first state", 120000, &spot,
+        {"GNOME bench", "GNOME Shell headless", "extension greeted, first state", 120000, &spot,
          true},
         [](QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries) {
             return startGnomeSession(std::move(bus), std::move(entries));

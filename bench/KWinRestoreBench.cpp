@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     using namespace tavorin;
     return bench::runCompositorRestoreBench<test::KWinFixture>(
         argc, argv,
-        {"KWin bench", "KWin 5.27 headless", "script loaded, first report", 30000, &spot, false},
+        {"KWin bench", "KWin headless", "script loaded, first report", 30000, &spot, false},
         [](QDBusConnection bus, std::unique_ptr<DesktopEntryIndex> entries) {
             return startKWinSession(std::move(bus), std::move(entries));
         });

@@ -1,12 +1,13 @@
 #include "support/Timestamp.h"
 
-
 #include <cmath>
+
+#include <QTimeZone>
 
 namespace tavorin {
 
 QDateTime Timestamp::referenceDate() {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
 Timestamp Timestamp::fromDateTime(const QDateTime& when) {
@@ -14,7 +15,8 @@ Timestamp Timestamp::fromDateTime(const QDateTime& when) {
 }
 
 QDateTime Timestamp::toDateTime() const {
-    return referenceDate().addMSecs(static_cast<qint64>(std::llround(secondsSinceReference * 1000.0)));
+    return referenceDate().addMSecs(
+        static_cast<qint64>(std::llround(secondsSinceReference * 1000.0)));
 }
 
 } // namespace tavorin

@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -25,7 +26,7 @@ using namespace tavorin;
 namespace {
 
 Layout makeLayout(const QString& name, QStringList apps) {
-    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), QTimeZone::utc()));
     std::vector<WindowInfo> windows;
     for (const QString& app : apps) {
         WindowInfo w;

@@ -4,10 +4,11 @@
 #include "model/Layout.h"
 #include "support/Clock.h"
 
+#include <QTimeZone>
 #include <QUuid>
 
 inline tavorin::Layout makeEditorLayout(const QString& name) {
-    tavorin::ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    tavorin::ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), QTimeZone::utc()));
     tavorin::WindowInfo w;
     w.id = QUuid::createUuid();
     w.appBundleId = QStringLiteral("org.example.Editor");

@@ -18,6 +18,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <memory>
 #include <utility>
@@ -31,7 +32,7 @@ struct SimResident {
     SimDesktop desktop;
     SimDisplayEvents events;
     SimNotifier notifier;
-    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
+    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), QTimeZone::utc())};
     std::unique_ptr<Daemon> daemon;
     std::unique_ptr<DaemonService> service;
     QDBusConnection bus{QString()};

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -23,7 +24,7 @@ using namespace tavorin;
 namespace {
 
 Layout makeLayout(const QString& name) {
-    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2026, 2, 3), QTime(4, 5), QTimeZone::utc()));
     return Layout::make(name, QStringLiteral("star"), {}, {}, clock);
 }
 

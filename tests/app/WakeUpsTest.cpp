@@ -14,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tavorin;
 using namespace tavorin::test;
@@ -41,7 +42,7 @@ Q_SIGNALS:
 };
 
 Layout deskLayout() {
-    ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(8, 0), QTimeZone::utc()));
     WindowInfo window;
     window.id = QUuid::createUuid();
     window.appBundleId = QStringLiteral("org.example.Editor");

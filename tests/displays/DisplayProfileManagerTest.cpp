@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -47,7 +48,7 @@ struct Fixture {
     SimDesktop desktop;
     SimDisplayEvents events;
     SimNotifier notifier;
-    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC)};
+    ManualClock clock{QDateTime(QDate(2026, 6, 1), QTime(9, 0), QTimeZone::utc())};
     std::vector<Layout> layouts;
     std::vector<QString> applied; // names of the layouts applied, in order
     int applying = 0;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -22,7 +23,7 @@ namespace {
 
 struct Desk {
     SimDesktop sim;
-    ManualClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC)};
+    ManualClock clock{QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), QTimeZone::utc())};
     LayoutEngine engine{Platform{&sim, &sim, &sim, &sim}, nullptr, clock};
 
     Desk() { sim.setScreens({{1, "Main", QRectF(0, 0, 1920, 1080), false}}); }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <xcb/xcb.h>
 
@@ -31,7 +32,7 @@ const QString ownClass = QStringLiteral("TavorinOwn");
 
 struct Session {
     X11Desktop desktop;
-    ManualClock clock{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)};
+    ManualClock clock{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())};
     std::unique_ptr<LayoutEngine> engine;
 
     explicit Session(XHarness::Options options = {}) : desktop(std::move(options)) {}

@@ -6,6 +6,7 @@
 #include "support/Log.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tavorin;
 
@@ -262,7 +263,7 @@ private Q_SLOTS:
     }
 
     void summaryAndProfileCreation() {
-        ManualClock clock(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::UTC));
+        ManualClock clock(QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), QTimeZone::utc()));
         const auto f =
             fingerprint({panel(), display(2, QStringLiteral("DELL U2720Q"), 2560, 1440)});
         const DisplayProfile p =

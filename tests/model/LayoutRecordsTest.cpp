@@ -4,6 +4,7 @@
 #include "support/Clock.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace tavorin;
 
@@ -38,9 +39,11 @@ class LayoutRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void makeGivesFreshIdentityAndEqualTimestamps() {
-        ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
-        const Layout a = Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
-        const Layout b = Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
+        ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::utc()));
+        const Layout a =
+            Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
+        const Layout b =
+            Layout::make(QStringLiteral("Work"), QStringLiteral("star"), {}, {}, clock);
         QVERIFY(a.id != b.id);
         QCOMPARE(a.createdAt, a.updatedAt);
         QCOMPARE(a.createdAt.toDateTime(), clock.now());
@@ -65,13 +68,14 @@ private Q_SLOTS:
         // U+1F600 sorts after U+FF21 by scalar value though not by UTF-16 unit.
         for (const QString& name :
              {QStringLiteral("Beta"), QStringLiteral("Alpha"), QStringLiteral("Beta"),
-              QStringLiteral("alpha"), QString::fromUtf8("e\xCC\x81"), QString::fromUtf8("\xC3\xA9"),
-              QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xEF\xBC\xA1")})
+              QStringLiteral("alpha"), QString::fromUtf8("e\xCC\x81"),
+              QString::fromUtf8("\xC3\xA9"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+              QString::fromUtf8("\xEF\xBC\xA1")})
             layout.windows.push_back(window("x", name));
-        const QStringList expected = {QStringLiteral("Alpha"), QStringLiteral("Beta"),
-                                      QStringLiteral("alpha"), QString::fromUtf8("\xC3\xA9"),
-                                      QString::fromUtf8("\xEF\xBC\xA1"),
-                                      QString::fromUtf8("\xF0\x9F\x98\x80")};
+        const QStringList expected = {
+            QStringLiteral("Alpha"),           QStringLiteral("Beta"),
+            QStringLiteral("alpha"),           QString::fromUtf8("\xC3\xA9"),
+            QString::fromUtf8("\xEF\xBC\xA1"), QString::fromUtf8("\xF0\x9F\x98\x80")};
         QCOMPARE(layout.appNames(), expected);
     }
 
@@ -80,11 +84,10 @@ private Q_SLOTS:
         QTest::addColumn<MonitorConfiguration>("live");
         QTest::addColumn<bool>("matches");
         const auto a = QStringLiteral("A"), b = QStringLiteral("B"), c = QStringLiteral("C");
-        QTest::newRow("identical") << config({{1920, 1080}}, {a}) << config({{1920, 1080}}, {a})
-                                   << true;
-        QTest::newRow("names reordered")
-            << config({{1920, 1080}, {2560, 1440}}, {a, b})
-            << config({{2560, 1440}, {1920, 1080}}, {b, a}) << true;
+        QTest::newRow("identical")
+            << config({{1920, 1080}}, {a}) << config({{1920, 1080}}, {a}) << true;
+        QTest::newRow("names reordered") << config({{1920, 1080}, {2560, 1440}}, {a, b})
+                                         << config({{2560, 1440}, {1920, 1080}}, {b, a}) << true;
         QTest::newRow("resolutions reordered, names differ")
             << config({{1920, 1080}, {2560, 1440}}, {a, b})
             << config({{2560, 1440}, {1920, 1080}}, {c, a}) << true;
@@ -95,8 +98,7 @@ private Q_SLOTS:
             << config({{1920, 1080}, {1920, 1080}}, {a, b})
             << config({{1920, 1080}, {2560, 1440}}, {c, a}) << false;
         QTest::newRow("display count differs")
-            << config({{1920, 1080}}, {a}) << config({{1920, 1080}, {1920, 1080}}, {a, a})
-            << false;
+            << config({{1920, 1080}}, {a}) << config({{1920, 1080}, {1920, 1080}}, {a, a}) << false;
         MonitorConfiguration bare = config({{1920, 1080}}, {a});
         bare.displayResolutions.reset();
         bare.displayNames.reset();

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 #include <fcntl.h>
@@ -27,7 +28,7 @@ using namespace tavorin;
 
 namespace {
 
-const QDateTime kStart(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
+const QDateTime kStart(QDate(2026, 5, 1), QTime(9, 0), QTimeZone::utc());
 
 Layout makeLayout(const QString& name, int windowCount = 2) {
     ManualClock clock(kStart);

@@ -13,6 +13,7 @@
 #include "ui/UpdateChecker.h"
 
 #include <QFile>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -107,7 +108,7 @@ struct UiFixture : SimResident {
 
 // Three layouts of two or three applications each, on the laptop panel.
 inline std::vector<Layout> threeLayouts() {
-    ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(8, 0), Qt::UTC));
+    ManualClock clock(QDateTime(QDate(2026, 5, 4), QTime(8, 0), QTimeZone::utc()));
     MonitorConfiguration laptop;
     laptop.displayCount = 1;
     laptop.displayIds = {1};

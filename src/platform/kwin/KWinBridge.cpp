@@ -1,6 +1,7 @@
 #include "platform/kwin/KWinBridge.h"
 
 #include "platform/kwin/KWinResidentScript.h"
+#include "platform/kwin/KWinVersion.h"
 #include "support/Log.h"
 
 #include <QCoroDBusPendingReply>
@@ -65,8 +66,22 @@ QCoro::Task<bool> KWinBridge::start(QString* error) {
         *error = QStringLiteral("cannot register the receiver on the session bus");
         co_return false;
     }
+    // KWin 6 renamed and retyped part of the scripting interface.
+    QDBusPendingReply<QString> information = bus_.asyncCall(QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.KWin"), QStringLiteral("/KWin"), QStringLiteral("org.kde.KWin"),
+        QStringLiteral("supportInformation")));
+    co_await information;
+    const int major =
+        information.isError() ? 0 : parseKWinMajorVersion(information.value()).value_or(0);
+    if (major != kwinMajorVersion_) {
+        kwinMajorVersion_ = major;
+        logLine(major ? QStringLiteral("KWin: Version %1 runs; its scripting interface is used")
+                            .arg(major)
+                      : QStringLiteral("KWin: Its version is unknown; the script tells by what "
+                                       "KWin offers"));
+    }
     const QString script = kwinResidentScript(
-        KWinReceiverAddress{bus_.baseService(), path_, bridgeInterface, plugin_});
+        KWinReceiverAddress{bus_.baseService(), path_, bridgeInterface, plugin_}, major);
     loaded_ = co_await scripts_.loadAndRun(script, plugin_, error);
     if (loaded_)
         Q_EMIT scriptStarted();

@@ -59,6 +59,7 @@ private:
     KWinScripts scripts_;
     QString path_;
     QString plugin_;
+    int kwinMajorVersion_ = -1; // of the KWin the script was last loaded into; 0: unknown
     QString kwinOwner_;
     bool registered_ = false;
     bool loaded_ = false;

@@ -13,7 +13,9 @@ struct KWinReceiverAddress {
     QString plugin;    // the name the script is loaded under, so it can unload itself
 };
 
-// The script text. The address is serialised as JSON, never spliced in as raw text.
-QString kwinResidentScript(const KWinReceiverAddress& address);
+// The script text for the running KWin's major version (0 when unknown: the script then looks
+// at what the scripting interface offers). The address is serialised as JSON, never spliced in
+// as raw text.
+QString kwinResidentScript(const KWinReceiverAddress& address, int kwinMajorVersion);
 
 } // namespace tavorin

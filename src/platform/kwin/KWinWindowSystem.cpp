@@ -195,7 +195,11 @@ void KWinWindowSystem::setWindowMinimized(WindowId window, bool minimized) {
 }
 
 void KWinWindowSystem::raiseWindow(WindowId window) {
-    command(QStringLiteral("activate"), window);
+    // Activating a window on another desktop makes KWin switch to that desktop: such a window
+    // is only put on top of its own desktop.
+    const KWinWindow* w = model_.window(window);
+    const bool elsewhere = w && w->desktop >= 0 && w->desktop != model_.currentDesktop();
+    command(elsewhere ? QStringLiteral("raise") : QStringLiteral("activate"), window);
 }
 
 void KWinWindowSystem::activateApplication(qint32 pid) {
@@ -203,10 +207,11 @@ void KWinWindowSystem::activateApplication(qint32 pid) {
     if (!application)
         return;
     // Raise its visible windows bottom first, so their relative order stays and the top one
-    // ends active.
+    // ends active. Activating a window on another desktop would switch to that desktop.
     std::vector<const KWinWindow*> windows;
     for (WindowId id : application->windows)
-        if (const KWinWindow* w = model_.window(id); w && !w->minimized)
+        if (const KWinWindow* w = model_.window(id);
+            w && !w->minimized && (w->desktop < 0 || w->desktop == model_.currentDesktop()))
             windows.push_back(w);
     std::sort(windows.begin(), windows.end(),
               [](const KWinWindow* a, const KWinWindow* b) { return a->stacking < b->stacking; });

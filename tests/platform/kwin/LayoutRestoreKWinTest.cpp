@@ -115,6 +115,13 @@ private Q_SLOTS:
         QCOMPARE(layout->windows.size(), cases.size());
 
         arrange(false);
+        // The desktop being looked at stays: activating a window on another one would switch.
+        QList<qint64> desktopsShown;
+        QObject watch;
+        connect(&session.bridge(), &KWinBridge::reported, &watch, [&](const QJsonObject& report) {
+            if (report.value(QLatin1String("kind")).toString() == QLatin1String("desktops"))
+                desktopsShown << report.value(QLatin1String("current")).toInteger();
+        });
         timer.restart();
         QCoro::waitFor(engine.applyLayout(*layout, false));
         const qint64 applyMs = timer.elapsed();
@@ -145,6 +152,7 @@ private Q_SLOTS:
         qInfo("capture of %d windows: %lld ms; apply: %lld ms", int(cases.size()), captureMs,
               applyMs);
         QVERIFY2(exact, "a window did not come back exactly (table above)");
+        QCOMPARE(desktopsShown, QList<qint64>{});
     }
 };
 

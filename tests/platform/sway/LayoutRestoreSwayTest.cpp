@@ -65,7 +65,8 @@ private Q_SLOTS:
         QVERIFY2(harness.start(), qPrintable(harness.errorText()));
         // Launched applications join this compositor.
         const QProcessEnvironment environment = harness.clientEnvironment();
-        for (const char* name : {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK"})
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK", "XDG_CONFIG_HOME"})
             qputenv(name, environment.value(QLatin1String(name)).toUtf8());
         qunsetenv("DISPLAY");
 

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -33,6 +35,21 @@ output HEADLESS-1 pos 0 0
 set $mod Mod4
 bindsym $mod+Shift+q nop held-by-the-config
 )config";
+
+// Since 1.15 foot sizes a floating window in whole character cells unless told not to, so a
+// frame asked for would land a few pixels short. Older versions refuse the unknown setting.
+bool footSizesByCells() {
+    static const bool byCells = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("foot"), {QStringLiteral("--version")});
+        probe.waitForFinished(10000);
+        static const QRegularExpression version(QStringLiteral("foot version: (\\d+)\\.(\\d+)"));
+        const auto match = version.match(QString::fromUtf8(probe.readAllStandardOutput()));
+        return match.hasMatch() &&
+               (match.captured(1).toInt() > 1 || match.captured(2).toInt() >= 15);
+    }();
+    return byCells;
+}
 
 } // namespace
 
@@ -70,6 +87,15 @@ bool SwayHarness::start() {
         const QByteArray path = QFile::encodeName(dir);
         if (::chown(path.constData(), uid_, uid_) != 0 || ::chmod(path.constData(), 0700) != 0) {
             error_ = QStringLiteral("cannot hand ") + dir + QStringLiteral(" to the compositor");
+            return false;
+        }
+    }
+    if (footSizesByCells()) {
+        const QString footFolder = home_ + QStringLiteral("/.config/foot");
+        QDir().mkpath(footFolder);
+        QFile foot(footFolder + QStringLiteral("/foot.ini"));
+        if (!foot.open(QIODevice::WriteOnly) || foot.write("[main]\nresize-by-cells=no\n") < 0) {
+            error_ = QStringLiteral("cannot write the foot config");
             return false;
         }
     }
@@ -164,6 +190,7 @@ QProcessEnvironment SwayHarness::clientEnvironment() const {
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
     environment.insert(QStringLiteral("SWAYSOCK"), socketPath_);
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_ + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_ + QStringLiteral("/.config"));
     return environment;
 }
 
