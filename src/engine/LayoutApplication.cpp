@@ -8,7 +8,6 @@
 #include "support/Log.h"
 #include "support/SignalOrTimeout.h"
 
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTimer>
@@ -91,12 +90,10 @@ bool hasWindows(const WindowRead<std::vector<WindowId>>& read) {
 QCoro::Task<> LayoutEngine::wait(double seconds) {
     fixedWaitSeconds_ += seconds;
     const auto scaled = std::chrono::duration<double>(seconds * waitScale_);
-    // A precise timer: a coarse one may end a wait up to 5 % early.
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
-    co_await timer;
+    // Only the time ends it (the engine's end never resumes the run: a run whose engine has
+    // ended at exit must not go on).
+    co_await SignalOrTimeout(this, &QObject::destroyed,
+                             std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
 }
 
 std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QString& bundleId) {
@@ -517,7 +514,7 @@ QCoro::Task<> LayoutEngine::waitForWindowChange(double seconds) {
     }
     const auto scaled = std::chrono::duration<double>(seconds * waitScale_);
     co_await SignalOrTimeout(changes, &WindowChanges::changed,
-                             std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
+                             std::chrono::duration_cast<std::chrono::milliseconds>(scaled), this);
 }
 
 } // namespace tavorin

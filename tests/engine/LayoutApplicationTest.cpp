@@ -440,6 +440,25 @@ private Q_SLOTS:
         QVERIFY(b.log.contains("LayoutEngine: App not running: org.example.P"));
     }
 
+    // At exit the engine ends while a run waits: the run must never go on into it.
+    void aRunWhoseEngineEndedDoesNotGoOn() {
+        SimDesktop desktop; // outlives the engine, as the desktop outlives a process
+        ManualClock clock{QDateTime::currentDateTimeUtc()};
+        LogCapture log;
+        const qint32 pid = desktop.addApplication({.bundleId = appP, .name = "P"});
+        desktop.addWindow({.pid = pid, .title = "Main", .frame = elsewhere});
+        auto engine = std::make_unique<LayoutEngine>(
+            Platform{&desktop, &desktop, &desktop, &desktop}, nullptr, clock);
+        engine->setWaitScale(0.01);
+        QCoro::Task<> run = engine->applyLayout(layoutOf({saved(appP, "Main", target, 0)}));
+        QTRY_VERIFY(engine->isApplyingLayout());
+        const qsizetype linesWhenEnded = log.lines().size();
+        engine.reset();
+        // Longer than every wait the run had left.
+        QTest::qWait(300);
+        QCOMPARE(log.lines().mid(linesWhenEnded), QStringList());
+    }
+
     void eventLoopRunsDuringARun() {
         Bench b;
         b.window(b.app(appP), "Main", elsewhere);
