@@ -450,7 +450,7 @@ private Q_SLOTS:
         auto engine = std::make_unique<LayoutEngine>(
             Platform{&desktop, &desktop, &desktop, &desktop}, nullptr, clock);
         engine->setWaitScale(0.01);
-        QCoro::Task<> run = engine->applyLayout(layoutOf({saved(appP, "Main", target, 0)}));
+        QCoro::Task<> run = engine->applyLayout(layoutOf({saved(appP, "Main", target, 0)}), true);
         QTRY_VERIFY(engine->isApplyingLayout());
         const qsizetype linesWhenEnded = log.lines().size();
         engine.reset();
