@@ -73,12 +73,13 @@ function makeCore(gi, shell) {
         }
     }
 
-    // Tavorin's resident and command line are one binary named tavorin. A test harness that
-    // starts the shell itself may name further executables in the shell's own environment.
+    // Tavorin's resident and command line are the binary named tavorin, its tray application
+    // tavorin-tray. A test harness that starts the shell itself may name further executables
+    // in the shell's own environment.
     function trustedExecutable(path) {
         if (!path)
             return false;
-        if (GLib.path_get_basename(path) === 'tavorin')
+        if (['tavorin', 'tavorin-tray'].includes(GLib.path_get_basename(path)))
             return true;
         const extra = GLib.getenv('TAVORIN_SHELL_TRUSTED_EXECUTABLES');
         return !!extra && extra.split(':').includes(path);
