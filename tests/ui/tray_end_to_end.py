@@ -171,7 +171,11 @@ def main():
         access.press("Settings")
         switch = wait_for(lambda: access.find(access.pyatspi.ROLE_CHECK_BOX, "Launch at Login"),
                           30, "the Launch at Login switch")
-        # The page says which desktop Tavorin works with and how the hotkeys are bound.
+        # The page says which desktop Tavorin works with and how the hotkeys are bound, below
+        # the switches: scrolled into view as a person would, since only what shows is read.
+        x, y, w, h = geometry(env, popup_window(env))
+        run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2),
+             "click", "--repeat", "10", "5"], env)
         wait_for(lambda: access.find(access.pyatspi.ROLE_LABEL,
                                      "Hotkeys: bindable (grabbed from the X server)"),
                  30, "the line on the desktop")
