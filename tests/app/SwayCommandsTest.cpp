@@ -53,8 +53,9 @@ class SwayCommandsTest : public QObject {
     void scramble() {
         for (const Placed& p : placed_)
             QCoro::waitFor(desktop_.session->windows().setWindowFrame(p.id, QRectF(p.scrambled)));
+        // The client draws its new size when it gets to it; the compositor reports it then.
         for (const Placed& p : placed_)
-            QCOMPARE(harness_->window(p.id)->frame, p.scrambled);
+            QTRY_COMPARE(harness_->window(p.id)->frame, p.scrambled);
     }
     bool allBack() {
         for (const Placed& p : placed_) {
