@@ -1,6 +1,6 @@
 #include "app/LayoutTransfer.h"
 
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 #include "model/LayoutJson.h"
 #include "support/Log.h"
 

@@ -5,9 +5,9 @@
 #include "app/EditorLayout.h"
 #include "app/SimResident.h"
 
-#include "app/Daemon.h"
-#include "app/DaemonService.h"
-#include "app/DaemonTriggers.h"
+#include "app/resident/Daemon.h"
+#include "app/resident/DaemonService.h"
+#include "app/resident/DaemonTriggers.h"
 #include "engine/LayoutEngine.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"

@@ -2,7 +2,7 @@
 // preferences file, so a resident started with another runtime folder or bus finds it; an
 // earlier version's lock in the runtime folder is still honoured; a link planted in its place
 // is not followed.
-#include "app/ResidentLock.h"
+#include "app/resident/ResidentLock.h"
 
 #include <QDir>
 #include <QFile>

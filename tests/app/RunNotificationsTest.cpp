@@ -1,7 +1,7 @@
 // The notification after a run no view shows, against a notification server that lives in the
 // test on a private session bus: one per run, each replacing the one before, an "Undo" button
 // only where the server shows buttons, and pressing it puts the windows back.
-#include "app/RunNotifications.h"
+#include "app/resident/RunNotifications.h"
 #include "engine/LayoutEngine.h"
 #include "platform/dbus/DbusNotifier.h"
 #include "platform/sim/SimDesktop.h"

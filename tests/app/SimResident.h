@@ -3,8 +3,8 @@
 // session-bus connection as the real one is, with any further objects the test adds.
 #pragma once
 
-#include "app/Daemon.h"
-#include "app/DaemonService.h"
+#include "app/resident/Daemon.h"
+#include "app/resident/DaemonService.h"
 #include "model/LayoutJson.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimDisplayEvents.h"

@@ -4,7 +4,7 @@
 // unlocks afterwards. Without a login manager or a system bus nothing breaks.
 #include "SimResident.h"
 
-#include "app/WakeUps.h"
+#include "app/resident/WakeUps.h"
 #include "displays/DisplayProfileManager.h"
 #include "platform/dbus/SessionWakeWatch.h"
 #include "support/DBusSession.h"

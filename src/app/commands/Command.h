@@ -3,7 +3,7 @@
 // loop running; it returns the process exit status.
 #pragma once
 
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 
 #include <QCommandLineParser>
 #include <QCoroTask>

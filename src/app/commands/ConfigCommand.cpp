@@ -1,7 +1,7 @@
 #include "app/commands/ConfigCommand.h"
 
-#include "app/StoreAccess.h"
 #include "app/commands/TextOutput.h"
+#include "app/storeaccess/StoreAccess.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
 

@@ -1,7 +1,7 @@
 #include "app/commands/DaemonCommand.h"
 
-#include "app/ResidentSession.h"
-#include "app/TerminationSignals.h"
+#include "app/resident/ResidentSession.h"
+#include "app/resident/TerminationSignals.h"
 #include "platform/OpenDesktop.h"
 #include "support/Log.h"
 

@@ -1,8 +1,8 @@
 #include "app/commands/ProfilesCommand.h"
 
-#include "app/StoreAccess.h"
 #include "app/commands/DisplayJson.h"
 #include "app/commands/TextOutput.h"
+#include "app/storeaccess/StoreAccess.h"
 #include "model/FieldRules.h"
 #include "platform/OpenDesktop.h"
 #include "platform/ScreenSource.h"

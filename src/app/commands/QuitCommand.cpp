@@ -1,6 +1,6 @@
 #include "app/commands/QuitCommand.h"
 
-#include "app/ResidentLock.h"
+#include "app/resident/ResidentLock.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "app/reference/ManualPage.h"
 
-#include "app/DaemonService.h"
-#include "app/InterfaceService.h"
 #include "app/commands/Commands.h"
 #include "app/reference/Roff.h"
+#include "app/resident/DaemonService.h"
+#include "app/resident/InterfaceService.h"
 
 #include <QDBusMetaType>
 #include <QHash>

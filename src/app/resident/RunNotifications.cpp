@@ -1,4 +1,4 @@
-#include "app/RunNotifications.h"
+#include "app/resident/RunNotifications.h"
 
 #include "platform/Notifier.h"
 #include "support/BidiText.h"

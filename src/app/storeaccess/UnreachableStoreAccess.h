@@ -2,7 +2,7 @@
 // fails with the same readable reason, so nothing is written behind the owner's back.
 #pragma once
 
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 
 namespace tavorin {
 

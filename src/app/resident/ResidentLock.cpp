@@ -1,4 +1,4 @@
-#include "app/ResidentLock.h"
+#include "app/resident/ResidentLock.h"
 
 #include "store/Preferences.h"
 

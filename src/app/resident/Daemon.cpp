@@ -1,4 +1,4 @@
-#include "app/Daemon.h"
+#include "app/resident/Daemon.h"
 
 #include "app/LaunchSetting.h"
 #include "displays/DisplayProfileManager.h"

@@ -3,7 +3,7 @@
 // alone; the tray application runs it with the interface on top.
 #pragma once
 
-#include "app/ResidentLock.h"
+#include "app/resident/ResidentLock.h"
 #include "platform/DesktopSession.h"
 
 #include <QDBusConnection>

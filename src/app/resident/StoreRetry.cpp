@@ -1,6 +1,6 @@
-#include "app/StoreRetry.h"
+#include "app/resident/StoreRetry.h"
 
-#include "app/DaemonService.h"
+#include "app/resident/DaemonService.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

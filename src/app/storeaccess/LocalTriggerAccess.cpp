@@ -1,6 +1,6 @@
 // Hotkeys and schedules of the local store access: the preferences file itself, for when no
 // Tavorin is running to take the change.
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"

@@ -1,9 +1,9 @@
-#include "app/DaemonService.h"
+#include "app/resident/DaemonService.h"
 
-#include "app/Daemon.h"
-#include "app/DocumentFile.h"
-#include "app/StoreRetry.h"
 #include "app/commands/LayoutArgument.h"
+#include "app/resident/Daemon.h"
+#include "app/resident/StoreRetry.h"
+#include "app/storeaccess/DocumentFile.h"
 #include "displays/DisplayProfileManager.h"
 #include "engine/LayoutEngine.h"
 #include "model/DisplayProfileJson.h"

@@ -1,9 +1,9 @@
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 
-#include "app/DaemonStoreAccess.h"
-#include "app/ResidentLock.h"
-#include "app/UnreachableStoreAccess.h"
 #include "app/commands/LayoutArgument.h"
+#include "app/resident/ResidentLock.h"
+#include "app/storeaccess/DaemonStoreAccess.h"
+#include "app/storeaccess/UnreachableStoreAccess.h"
 #include "displays/DisplayProfileManager.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"

@@ -1,8 +1,8 @@
-#include "app/DaemonStoreAccess.h"
+#include "app/storeaccess/DaemonStoreAccess.h"
 
-#include "app/DaemonService.h"
-#include "app/DaemonTriggers.h"
-#include "app/DocumentFile.h"
+#include "app/resident/DaemonService.h"
+#include "app/resident/DaemonTriggers.h"
+#include "app/storeaccess/DocumentFile.h"
 #include "model/DisplayProfileJson.h"
 #include "model/LayoutJson.h"
 #include "model/ScheduleJson.h"

@@ -1,6 +1,6 @@
-#include "app/InterfaceService.h"
+#include "app/resident/InterfaceService.h"
 
-#include "app/DaemonService.h"
+#include "app/resident/DaemonService.h"
 
 #include <QDBusMessage>
 

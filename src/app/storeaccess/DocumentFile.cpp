@@ -1,4 +1,4 @@
-#include "app/DocumentFile.h"
+#include "app/storeaccess/DocumentFile.h"
 
 #include <cerrno>
 #include <cstring>

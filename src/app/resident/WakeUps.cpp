@@ -1,4 +1,4 @@
-#include "app/WakeUps.h"
+#include "app/resident/WakeUps.h"
 
 #include "displays/DisplayProfileManager.h"
 #include "platform/dbus/SessionWakeWatch.h"

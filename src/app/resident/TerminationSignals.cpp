@@ -1,4 +1,4 @@
-#include "app/TerminationSignals.h"
+#include "app/resident/TerminationSignals.h"
 
 #include <QSocketNotifier>
 

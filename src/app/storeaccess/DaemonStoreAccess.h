@@ -2,7 +2,7 @@
 // the stores, and whatever a command changes must go through it.
 #pragma once
 
-#include "app/StoreAccess.h"
+#include "app/storeaccess/StoreAccess.h"
 
 #include <QDBusConnection>
 

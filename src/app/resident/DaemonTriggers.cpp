@@ -1,8 +1,8 @@
-#include "app/DaemonTriggers.h"
+#include "app/resident/DaemonTriggers.h"
 
-#include "app/Daemon.h"
-#include "app/DaemonService.h"
-#include "app/StoreRetry.h"
+#include "app/resident/Daemon.h"
+#include "app/resident/DaemonService.h"
+#include "app/resident/StoreRetry.h"
 #include "engine/LayoutEngine.h"
 #include "model/ScheduleJson.h"
 #include "platform/HotkeyService.h"
