@@ -419,6 +419,14 @@ quint32 LayoutEngine::displayIdForFrame(const QRectF& frame) {
     return displayIdAmong(connectedScreens(platform_.screens), frame);
 }
 
+quint32 LayoutEngine::displayIdForFrame(const QRectF& frame, const std::vector<Screen>& screens) {
+    return displayIdAmong(screens, frame);
+}
+
+std::vector<Screen> LayoutEngine::currentScreens() {
+    return connectedScreens(platform_.screens);
+}
+
 QRectF LayoutEngine::readWindowFrame(WindowId window) {
     WindowSystem& ws = *platform_.windows;
     const WindowRead<QPointF> position = ws.windowPosition(window);

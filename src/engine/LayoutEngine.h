@@ -4,6 +4,7 @@
 
 #include "model/Layout.h"
 #include "platform/Platform.h"
+#include "platform/ScreenSource.h"
 #include "platform/WindowSystem.h"
 
 #include <QCoroTask>
@@ -57,6 +58,9 @@ public:
     // Capture (LayoutCapture.cpp).
     std::optional<Layout> captureCurrentLayout(const QString& name, const QString& icon);
     quint32 displayIdForFrame(const QRectF& frame);
+    // The same among screens read earlier, for many windows without a read each.
+    static quint32 displayIdForFrame(const QRectF& frame, const std::vector<Screen>& screens);
+    std::vector<Screen> currentScreens();
     QRectF readWindowFrame(WindowId window);
     MonitorConfiguration currentMonitorConfiguration();
 
@@ -184,6 +188,7 @@ private:
     std::optional<RunBefore> keeping_; // the run in progress
     std::map<WindowId, qint64> stackingBefore_;
     std::map<WindowId, ListedWindow> listedBefore_; // one read of every window at the start
+    std::vector<Screen> screensBefore_;             // and of the screens
     RunBefore lastRun_;
     const QUuid undoRunId_ = QUuid::createUuid(); // undo's place in the run queue
 };

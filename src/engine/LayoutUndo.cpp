@@ -25,6 +25,7 @@ void LayoutEngine::beginKeepingWindows(const QString& layoutName) {
     // The stacking before the run raises anything, so undo can put it back front-most last.
     stackingBefore_.clear();
     listedBefore_.clear();
+    screensBefore_ = currentScreens();
     const auto list = platform_.windows->windowList();
     qint64 position = 0;
     for (const ListedWindow& entry : list.value_or(std::vector<ListedWindow>{})) {
@@ -57,11 +58,16 @@ void LayoutEngine::keepWindowBefore(const WindowInfo& saved, WindowId window) {
         state.frame = QRectF(*bounds.x, *bounds.y, *bounds.width, *bounds.height);
     else
         state.frame = readWindowFrame(window);
-    state.displayId = displayIdForFrame(state.frame);
-    const WindowRead<bool> minimized = ws.windowMinimized(window);
-    state.isMinimized = minimized.ok() && *minimized.value;
-    const WindowRead<qint64> desktop = ws.windowDesktop(window);
-    state.desktop = desktop.ok() ? std::optional<qint64>(*desktop.value) : std::nullopt;
+    state.displayId = displayIdForFrame(state.frame, screensBefore_);
+    if (before && before->minimized) {
+        state.isMinimized = *before->minimized;
+        state.desktop = before->desktop;
+    } else {
+        const WindowRead<bool> minimized = ws.windowMinimized(window);
+        state.isMinimized = minimized.ok() && *minimized.value;
+        const WindowRead<qint64> desktop = ws.windowDesktop(window);
+        state.desktop = desktop.ok() ? std::optional<qint64>(*desktop.value) : std::nullopt;
+    }
     const auto stacked = stackingBefore_.find(window);
     state.zIndex =
         stacked != stackingBefore_.end() ? stacked->second : qint64(stackingBefore_.size());
@@ -76,6 +82,7 @@ void LayoutEngine::endKeepingWindows() {
     keeping_.reset();
     stackingBefore_.clear();
     listedBefore_.clear();
+    screensBefore_.clear();
     if (couldUndo != canUndo())
         Q_EMIT canUndoChanged();
 }

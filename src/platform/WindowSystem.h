@@ -43,6 +43,11 @@ struct ListedWindow {
     std::optional<QString> title;
     std::optional<bool> visible; // shown on the current desktop
     std::optional<double> opacity;
+    // Read with the list where the backend can (then `minimized` is set, and `desktop` is what
+    // windowDesktop would answer, none where the window names none); otherwise both are asked
+    // for window by window.
+    std::optional<bool> minimized;
+    std::optional<qint64> desktop;
 };
 
 // Regular applications have windows the user works in; accessory ones only panels, docks

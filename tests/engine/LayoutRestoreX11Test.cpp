@@ -467,9 +467,9 @@ private Q_SLOTS:
     }
 
     // An application's moves are all sent before any answer is awaited, and the answers are
-    // awaited together: with a manager that never answers, each further window costs three
-    // trips to the server (its raise, and the reads of its minimised state and desktop kept
-    // from before the run for undo), not a wait of its own.
+    // awaited together: with a manager that never answers, each further window costs one trip
+    // to the server (its raise), not a wait of its own; what undo keeps of it comes from the
+    // list read at the start.
     void unansweredMovesAreAwaitedTogether() {
         quint64 withTwo = 0;
         quint64 withSix = 0;
@@ -479,7 +479,7 @@ private Q_SLOTS:
         applyUnanswered(6, &withSix);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(withSix <= withTwo + 4 * 3,
+        QVERIFY2(withSix <= withTwo + 4,
                  qPrintable(QStringLiteral("%1 trips with two windows, %2 with six")
                                 .arg(withTwo)
                                 .arg(withSix)));

@@ -564,6 +564,8 @@ std::optional<std::vector<ListedWindow>> X11WindowSystem::windowList() {
                         !hasState(*window, Atom::_NET_WM_STATE_HIDDEN) &&
                         onCurrentDesktop(s, *window);
         entry.opacity = window->opacity.value_or(1.0);
+        entry.minimized = isMinimized(s, *window);
+        entry.desktop = desktopOf(*window);
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -922,11 +924,18 @@ WindowRead<qint64> X11WindowSystem::windowDesktop(WindowId id) {
     const X11ClientWindow* window = readableWindow(id);
     if (!window)
         return {WindowFailure::Unreadable, {}};
-    if (!window->desktop)
+    const std::optional<qint64> desktop = desktopOf(*window);
+    if (!desktop)
         return {WindowFailure::NotSet, {}};
-    if (*window->desktop == everyDesktopNumber || hasState(*window, Atom::_NET_WM_STATE_STICKY))
-        return {WindowFailure::None, WindowSystem::allDesktops};
-    return {WindowFailure::None, qint64(*window->desktop)};
+    return {WindowFailure::None, *desktop};
+}
+
+std::optional<qint64> X11WindowSystem::desktopOf(const X11ClientWindow& window) const {
+    if (!window.desktop)
+        return std::nullopt;
+    if (*window.desktop == everyDesktopNumber || hasState(window, Atom::_NET_WM_STATE_STICKY))
+        return WindowSystem::allDesktops;
+    return qint64(*window.desktop);
 }
 
 std::optional<qint64> X11WindowSystem::desktopCount() {

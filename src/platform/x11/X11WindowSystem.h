@@ -191,6 +191,8 @@ private:
     // Whether this process asked to minimise the window and the manager has not done so yet.
     bool minimizePending(const X11DesktopSnapshot& s, const X11ClientWindow& window);
     bool hasState(const X11ClientWindow& window, Atom state) const;
+    // The desktop as windowDesktop answers it; none where the window names none.
+    std::optional<qint64> desktopOf(const X11ClientWindow& window) const;
     // Shown on the desktop the user looks at: on it, on every desktop, or with no desktop.
     bool onCurrentDesktop(const X11DesktopSnapshot& s, const X11ClientWindow& window) const;
     void sendClientMessage(xcb_window_t window, Atom type, std::array<uint32_t, 5> data);
