@@ -301,9 +301,11 @@ void DisplayProfileManager::processDisplayChange() {
 QCoro::Task<> DisplayProfileManager::autoApply(Layout layout, QString profileName) {
     QPointer<DisplayProfileManager> self(this);
     const QString layoutName = layout.name;
+    autoApplying_ = layout.id;
     co_await services_.applyLayout(std::move(layout));
     if (!self)
         co_return;
+    autoApplying_.reset();
     co_await postAutoApplyNotification(layoutName, profileName);
     if (self)
         Q_EMIT autoApplyFinished();

@@ -55,6 +55,9 @@ public:
     // Why the stored list could not be read, with where its copy is, or empty.
     QString profilesProblem() const;
     const std::optional<DisplayProfile>& currentProfile() const { return currentProfile_; }
+    // Whether a run of this layout is the profile manager's own automatic one, which it
+    // reports itself when it ends.
+    bool reportsRunOf(const QUuid& layoutId) const { return autoApplying_ == layoutId; }
     bool isAutoApplyEnabled() const { return isAutoApplyEnabled_; }
     // Takes the switch and stores it; whether it reached the file (lastSaveError() says why
     // not).
@@ -144,6 +147,7 @@ private:
     std::optional<QDateTime> lastDisplayChange_;
     std::optional<DisplayFingerprint> pendingNewFingerprint_;
     std::optional<QString> lastAutoAppliedKey_;
+    std::optional<QUuid> autoApplying_; // the layout of the automatic run under way
     QTimer settleTimer_;
     QTimer saveTimer_;
 };

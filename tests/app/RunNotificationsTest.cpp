@@ -131,18 +131,23 @@ private Q_SLOTS:
     void nothingWhenAViewShowsTheRunOrTheSwitchIsOff_data() {
         QTest::addColumn<bool>("shownByView");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("shown on the open popup") << true << true;
-        QTest::newRow("switched off") << false << false;
+        QTest::addColumn<bool>("reportedElsewhere");
+        QTest::newRow("shown on the open popup") << true << true << false;
+        QTest::newRow("switched off") << false << false << false;
+        QTest::newRow("a display profile's run, which it reports") << false << true << true;
     }
 
     void nothingWhenAViewShowsTheRunOrTheSwitchIsOff() {
         QFETCH(bool, shownByView);
         QFETCH(bool, enabled);
+        QFETCH(bool, reportedElsewhere);
         Bench bench;
         bench.enabled = enabled;
         const QUuid shownId = bench.layout.id;
         bench.notifications.setShownByView(
             [&](const QUuid& id) { return shownByView && id == shownId; });
+        bench.notifications.setReportedElsewhere(
+            [&](const QUuid& id) { return reportedElsewhere && id == shownId; });
         bench.apply();
         QCOMPARE(bench.frame(), bench.layout.windows[0].frame);
         // A notification would be the first call on the server's connection: one round trip

@@ -52,6 +52,7 @@ struct Fixture {
     std::vector<Layout> layouts;
     std::vector<QString> applied; // names of the layouts applied, in order
     int applying = 0;
+    std::function<void(const Layout&)> whileApplying;
 
     Fixture() {
         preferences =
@@ -63,6 +64,8 @@ struct Fixture {
     QCoro::Task<> apply(Layout layout) {
         ++applying;
         applied.push_back(layout.name);
+        if (whileApplying)
+            whileApplying(layout);
         co_await QCoro::sleepFor(20ms);
         --applying;
     }
@@ -329,12 +332,20 @@ private Q_SLOTS:
         const DisplayProfile profile = manager->profiles()[0];
         LogCapture log;
         QSignalSpy finished(manager.get(), &DisplayProfileManager::autoApplyFinished);
+        // Its own notification says the run ended; the run is known as its own meanwhile, so
+        // no other part posts a second one.
+        std::vector<bool> reportedByIt;
+        f.whileApplying = [&](const Layout& layout) {
+            reportedByIt.push_back(manager->reportsRunOf(layout.id));
+        };
 
         QVERIFY(settle(f, *manager));
         QVERIFY(log.contains(line("Matched profile 'Desk' with confidence 1.0")));
         QVERIFY(log.contains(line("Auto-applying layout 'Work' for profile 'Desk'")));
         QVERIFY(finished.wait(2000));
         QCOMPARE(f.applied, std::vector<QString>{QStringLiteral("Work")});
+        QCOMPARE(reportedByIt, std::vector<bool>{true});
+        QVERIFY(!manager->reportsRunOf(manager->profiles()[0].defaultLayoutId.value_or(QUuid())));
         QCOMPARE(f.notifier.posted.size(), 1u);
         QCOMPARE(f.notifier.posted[0].title, QStringLiteral("Layout Applied"));
         QCOMPARE(f.notifier.posted[0].body, QStringLiteral("Applied 'Work' — Desk detected"));

@@ -5,6 +5,7 @@
 #include "app/resident/DaemonTriggers.h"
 #include "app/resident/RunNotifications.h"
 #include "app/resident/WakeUps.h"
+#include "displays/DisplayProfileManager.h"
 #include "platform/DesktopSession.h"
 #include "platform/dbus/BusFlowControl.h"
 #include "platform/dbus/DbusNotifier.h"
@@ -105,6 +106,8 @@ void ResidentSession::start() {
         // Absent (or anything but a switch) keeps the default: on.
         return preferences_->storedJson(prefkeys::notifyAfterRuns) != QByteArray("false");
     });
+    runNotifications_->setReportedElsewhere(
+        [this](const QUuid& layoutId) { return daemon_->displays().reportsRunOf(layoutId); });
     wakeWatch_ = std::make_unique<SessionWakeWatch>(QDBusConnection::systemBus());
     followWakeUps(*wakeWatch_, daemon_->displays());
 }

@@ -68,6 +68,8 @@ void RunNotifications::runFinished(const QUuid& layoutId, const QString& layoutN
                                    const ApplySummary& summary) {
     if (shownByView_ && shownByView_(layoutId))
         return;
+    if (reportedElsewhere_ && reportedElsewhere_(layoutId))
+        return;
     if (enabled_ && !enabled_())
         return;
     post(appliedNotification(layoutName, summary));

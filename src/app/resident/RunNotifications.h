@@ -29,6 +29,11 @@ public:
     void setShownByView(std::function<bool(const QUuid& layoutId)> shown) {
         shownByView_ = std::move(shown);
     }
+    // Whether another part reports the end of that layout's run with a notification of its own
+    // (the display profiles' automatic runs): one notification per run.
+    void setReportedElsewhere(std::function<bool(const QUuid& layoutId)> reported) {
+        reportedElsewhere_ = std::move(reported);
+    }
 
     static const QString identifier;
     static const QString undoAction;
@@ -47,6 +52,7 @@ private:
     Notifier& notifier_;
     std::function<bool()> enabled_;
     std::function<bool(const QUuid&)> shownByView_;
+    std::function<bool(const QUuid&)> reportedElsewhere_;
     bool undoAsked_ = false; // the undo under way was asked from the notification
 };
 
