@@ -115,6 +115,13 @@ bool printRow(const Row& row, const std::vector<QByteArray>& environment, int ru
     line("wall", median(oursWall), median(peerWall), "ms");
     line("cpu", median(oursCpu), median(peerCpu), "ms");
     line("peak", median(oursPeak), median(peerPeak), "MB");
+    // For bench/compare.sh.
+    QString name = row.what;
+    name.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+    printf("row=command-%s wall_ms=%.1f cpu_ms=%.1f peak_mb=%.1f peer=%s peer_wall_ms=%.1f "
+           "peer_cpu_ms=%.1f peer_peak_mb=%.1f\n",
+           qPrintable(name), median(oursWall), median(oursCpu), median(oursPeak),
+           qPrintable(row.peer.front()), median(peerWall), median(peerCpu), median(peerPeak));
     fflush(stdout);
     return true;
 }

@@ -206,6 +206,11 @@ int benchApply() {
                           "confirmed: %2 ms)\n")
                .arg(rests[2], 0, 'f', 1)
                .arg(together[2], 0, 'f', 1);
+    // For bench/compare.sh.
+    out << QStringLiteral("row=apply-50-windows-10-displaced rest_ms=%1 limit_ms=30 "
+                          "peer=10-moves-at-once peer_ms=%2\n")
+               .arg(rests[2], 0, 'f', 1)
+               .arg(together[2], 0, 'f', 1);
     return 0;
 }
 
