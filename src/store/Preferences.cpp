@@ -1,5 +1,6 @@
 #include "store/Preferences.h"
 
+#include "store/PreferencesText.h"
 #include "support/Log.h"
 
 #include <QDateTime>
@@ -110,6 +111,12 @@ Snapshot readSnapshot(const QString& path) {
         }
         data.append(buffer, n);
     }
+    if (std::optional<QJsonObject> object = readPreferencesText(data)) {
+        snapshot.state = Snapshot::State::Loaded;
+        snapshot.object = std::move(*object);
+        snapshot.fd = std::move(fd);
+        return snapshot;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -150,8 +157,8 @@ bool makePrivateDirectory(const QString& path, QString* error) {
 // process, a backup tool) holds the caller up for `waitMs` at most. The helper keeps waiting
 // after the caller gave up and then lets go at once.
 Fd lockWithin(const QString& lockPath, int waitMs, bool* busy, QString* error) {
-    Fd fd(::open(nativePath(lockPath).constData(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); // never another file
+    Fd fd(::open(nativePath(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600)); // never another file
     if (!fd.valid()) {
         *error = QStringLiteral("cannot open the lock file - ") + errnoText(errno);
         return {};

@@ -1,0 +1,18 @@
+// Reads the text of the preferences file into its object of values without Qt's JSON reader
+// where it can: that reader builds a string with escapes a character at a time, and the
+// stored layouts are one such string of megabytes.
+#pragma once
+
+#include <QByteArrayView>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace tavorin {
+
+// The file's object, or none when the text is anything but plainly well formed (a syntax
+// error, a key given twice, anything Qt's reader may treat its own way): the caller then
+// reads it with Qt's reader, which decides and explains.
+std::optional<QJsonObject> readPreferencesText(QByteArrayView text);
+
+} // namespace tavorin
