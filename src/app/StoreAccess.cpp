@@ -4,6 +4,7 @@
 #include "app/ResidentLock.h"
 #include "app/UnreachableStoreAccess.h"
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/LayoutListing.h"
 #include "displays/DisplayProfileManager.h"
 #include "store/PreferenceKeys.h"
 #include "store/Preferences.h"
@@ -11,6 +12,14 @@
 #include "support/Clock.h"
 
 namespace tavorin {
+
+std::optional<QJsonArray> StoreAccess::layoutListing(QString* problem) {
+    if (QString unreadable = layoutsProblem(); !unreadable.isEmpty()) {
+        *problem = std::move(unreadable);
+        return std::nullopt;
+    }
+    return tavorin::layoutListing(layouts());
+}
 
 LocalStoreAccess::LocalStoreAccess(const QString& preferencesPath, const Clock& clock)
     : prefs_(std::make_unique<Preferences>(preferencesPath)), clock_(clock) {}
