@@ -199,6 +199,20 @@ public:
         return false;
     }
 
+    // A string as its UTF-8 bytes.
+    bool utf8String(QByteArray& out) {
+        std::string_view raw;
+        bool escaped = false;
+        bool ascii = true;
+        if (!rawString(raw, escaped, ascii))
+            return false;
+        if (!escaped) {
+            out = QByteArray(raw.data(), qsizetype(raw.size()));
+            return true;
+        }
+        return unescape(raw, out);
+    }
+
     bool string(QString& out) {
         std::string_view raw;
         bool escaped = false;
@@ -216,7 +230,14 @@ public:
     // Decodes a checked string that holds escapes: the text between them is UTF-8, and so is
     // what is built before it becomes a QString in one go.
     static bool unescape(std::string_view raw, QString& out) {
-        QByteArray utf8(qsizetype(raw.size()), Qt::Uninitialized);
+        QByteArray utf8;
+        if (!unescape(raw, utf8))
+            return false;
+        out = QString::fromUtf8(utf8);
+        return true;
+    }
+    static bool unescape(std::string_view raw, QByteArray& utf8) {
+        utf8 = QByteArray(qsizetype(raw.size()), Qt::Uninitialized);
         char* to = utf8.data();
         for (size_t i = 0; i < raw.size();) {
             const char* from = raw.data() + i;
@@ -274,7 +295,6 @@ public:
             }
         }
         utf8.truncate(to - utf8.data());
-        out = QString::fromUtf8(utf8);
         return true;
     }
 

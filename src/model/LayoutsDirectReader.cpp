@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 
 namespace tavorin {
 
@@ -118,7 +119,7 @@ private:
                     return true;
                 });
             case Description:
-                return in_.string(c.description);
+                return sharedString(c.description);
             case Resolutions: {
                 if (in_.consumeNull())
                     return true;
@@ -192,9 +193,9 @@ private:
             case Id:
                 return in_.uuid(w.id);
             case AppBundleId:
-                return in_.string(w.appBundleId);
+                return sharedString(w.appBundleId);
             case AppName:
-                return in_.string(w.appName);
+                return sharedString(w.appName);
             case WindowTitle: {
                 if (in_.consumeNull())
                     return true;
@@ -287,7 +288,7 @@ private:
             case Name:
                 return in_.string(l.name) && !nameLengthProblem(l.name);
             case Icon:
-                return in_.string(l.icon);
+                return sharedString(l.icon);
             case Hotkey: {
                 if (in_.consumeNull())
                     return true;
@@ -365,7 +366,36 @@ private:
         return read && seen.hasAll({Id, Name, Icon, CreatedAt, UpdatedAt, MonitorConfig, Windows});
     }
 
+    // A text that recurs in many records (an application's name, an icon): records read from
+    // the same bytes share one copy, which also spares an allocation each.
+    bool sharedString(QString& out) {
+        const char* start = in_.position();
+        std::string_view raw;
+        bool escaped = false;
+        bool ascii = true;
+        if (!in_.rawString(raw, escaped, ascii))
+            return false;
+        if (escaped || raw.size() > maxSharedLength) {
+            in_.rewind(start);
+            return in_.string(out);
+        }
+        if (const auto found = shared_.find(raw); found != shared_.end()) {
+            out = found->second;
+            return true;
+        }
+        out = ascii ? QString::fromLatin1(raw.data(), qsizetype(raw.size()))
+                    : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        if (shared_.size() < maxShared)
+            shared_.emplace(raw, out);
+        return true;
+    }
+
+    static constexpr size_t maxSharedLength = 256;
+    static constexpr size_t maxShared = 4096;
+
     JsonScanner in_;
+    // Keyed by the text as it stands in the document, which outlives the reading.
+    std::unordered_map<std::string_view, QString> shared_;
 };
 
 } // namespace

@@ -74,6 +74,7 @@ struct Snapshot {
     enum class State { Missing, Loaded, Corrupt, Unreadable };
     State state = State::Missing;
     QJsonObject object;
+    QHash<QString, QByteArray> documents; // see PreferencesTextReading
     QString error;
     Fd fd;
     struct stat st {};
@@ -111,9 +112,10 @@ Snapshot readSnapshot(const QString& path) {
         }
         data.append(buffer, n);
     }
-    if (std::optional<QJsonObject> object = readPreferencesText(data)) {
+    if (std::optional<PreferencesTextReading> reading = readPreferencesText(data)) {
         snapshot.state = Snapshot::State::Loaded;
-        snapshot.object = std::move(*object);
+        snapshot.object = std::move(reading->object);
+        snapshot.documents = std::move(reading->documents);
         snapshot.fd = std::move(fd);
         return snapshot;
     }
@@ -318,6 +320,15 @@ std::optional<QByteArray> Preferences::bytes(const QString& key) const {
     return decodeBytes(value(key));
 }
 
+std::optional<QByteArray> Preferences::takeReadBytes(const QString& key) const {
+    const auto found = documents_.constFind(key);
+    if (found == documents_.constEnd())
+        return std::nullopt;
+    QByteArray bytes = *found;
+    documents_.erase(found);
+    return bytes;
+}
+
 std::optional<QStringList> Preferences::stringList(const QString& key) const {
     const QJsonValue v = value(key);
     if (!v.isArray())
@@ -399,6 +410,7 @@ void Preferences::refresh() const {
 bool Preferences::load(bool locked) const {
     auto forget = [this] {
         values_ = {};
+        documents_.clear();
         if (heldFd_ >= 0)
             ::close(std::exchange(heldFd_, -1));
     };
@@ -444,6 +456,7 @@ bool Preferences::load(bool locked) const {
     case Snapshot::State::Loaded:
         lastReadError_.clear();
         values_ = std::move(snapshot.object);
+        documents_ = std::move(snapshot.documents);
         if (heldFd_ >= 0)
             ::close(heldFd_);
         heldFd_ = snapshot.fd.release();
@@ -574,6 +587,7 @@ bool Preferences::commit(const QString& key, const QJsonObject& object) {
         ::fsync(dir.get());
 
     values_ = object;
+    documents_.remove(key);
     if (heldFd_ >= 0)
         ::close(heldFd_);
     heldFd_ = temp.release();

@@ -11,14 +11,14 @@ namespace tavorin {
 namespace {
 
 // A stored document, {"text": "..."}: its long string is read here.
-bool readDocumentValue(JsonScanner& in, QJsonValue& value) {
-    QString text;
+bool readDocumentValue(JsonScanner& in, QJsonValue& value, QByteArray& utf8) {
     int members = 0;
-    const bool read = in.objectOf(
-        [&](std::string_view key) { return ++members == 1 && key == "text" && in.string(text); });
+    const bool read = in.objectOf([&](std::string_view key) {
+        return ++members == 1 && key == "text" && in.utf8String(utf8);
+    });
     if (!read || members != 1)
         return false;
-    value = QJsonObject{{QStringLiteral("text"), text}};
+    value = QJsonObject{{QStringLiteral("text"), QString::fromUtf8(utf8)}};
     return true;
 }
 
@@ -40,18 +40,22 @@ bool readOtherValue(JsonScanner& in, QJsonValue& value) {
 
 } // namespace
 
-std::optional<QJsonObject> readPreferencesText(QByteArrayView text) {
+std::optional<PreferencesTextReading> readPreferencesText(QByteArrayView text) {
     JsonScanner in(text);
-    QJsonObject object;
+    PreferencesTextReading reading;
+    QJsonObject& object = reading.object;
     const bool read = in.objectOf([&](std::string_view key) {
         const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
         // Which of two values Qt's reader keeps is its own affair.
         if (object.contains(name))
             return false;
         QJsonValue value;
+        QByteArray document;
         in.skipSpace();
         const char* start = in.position();
-        if (!readDocumentValue(in, value)) {
+        if (readDocumentValue(in, value, document)) {
+            reading.documents.insert(name, document);
+        } else {
             in.rewind(start);
             if (!readOtherValue(in, value))
                 return false;
@@ -61,7 +65,7 @@ std::optional<QJsonObject> readPreferencesText(QByteArrayView text) {
     });
     if (!read || !in.atEnd())
         return std::nullopt;
-    return object;
+    return reading;
 }
 
 } // namespace tavorin

@@ -45,14 +45,17 @@ private Q_SLOTS:
     void readsAsQtsReaderDoes() {
         QFETCH(QByteArray, text);
         QFETCH(bool, direct);
-        const std::optional<QJsonObject> read = readPreferencesText(text);
+        const std::optional<PreferencesTextReading> read = readPreferencesText(text);
         QCOMPARE(read.has_value(), direct);
         if (!read)
             return;
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(text, &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(*read, document.object());
+        QCOMPARE(read->object, document.object());
+        // The bytes kept of each stored document are the ones its value holds.
+        for (auto it = read->documents.cbegin(); it != read->documents.cend(); ++it)
+            QCOMPARE(std::optional(it.value()), Preferences::bytesOf(read->object.value(it.key())));
     }
 };
 
