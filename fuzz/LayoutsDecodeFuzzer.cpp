@@ -4,6 +4,7 @@
 #include "model/LayoutJson.h"
 #include "model/LayoutsDirectReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             failWith("read directly, refused the checked way", checked.error);
         if (*direct != checked.layouts ||
             encodeLayouts(*direct).bytes != encodeLayouts(checked.layouts).bytes)
-            failWith("read differently the two ways", QString::fromUtf8(bytes.left(200)));
+            failWith("read differently the two ways",
+                     QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 200))));
     }
     const LayoutsDecoding first = decodeLayouts(bytes);
     if (!first.ok) {
