@@ -1,5 +1,7 @@
 // Decoding and encoding a document of 1,000 layouts of 20 windows each. Prints the median of
-// several runs; the aim is under 100 ms for each.
+// several runs; the aim is under 20 ms for decoding (a SIMD JSON parser takes about 4 ms to
+// parse such a document), under 100 ms for encoding. The checked reader, which reads documents
+// the direct reader leaves to it, is timed beside it.
 #include "model/LayoutJson.h"
 
 #include <QElapsedTimer>
@@ -83,7 +85,7 @@ int main() {
         return 1;
     }
 
-    std::vector<double> decodeMs, encodeMs, decodeCpuMs, encodeCpuMs;
+    std::vector<double> decodeMs, encodeMs, decodeCpuMs, encodeCpuMs, checkedMs, checkedCpuMs;
     for (int r = 0; r < repetitions; ++r) {
         QElapsedTimer timer;
         timer.start();
@@ -93,6 +95,16 @@ int main() {
         decodeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!decoded.ok || decoded.layouts.size() != layouts.size()) {
             std::fprintf(stderr, "decoding failed: %s\n", qPrintable(decoded.error));
+            return 1;
+        }
+
+        timer.restart();
+        cpu = threadCpuMs();
+        const LayoutsDecoding checked = decodeLayoutsChecked(document.bytes);
+        checkedCpuMs.push_back(threadCpuMs() - cpu);
+        checkedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (!checked.ok || checked.layouts != decoded.layouts) {
+            std::fprintf(stderr, "the two ways read differently: %s\n", qPrintable(checked.error));
             return 1;
         }
 
@@ -116,6 +128,13 @@ int main() {
                     repetitions);
     };
     report("decode", decodeMs, decodeCpuMs);
+    report("decode the checked way", checkedMs, checkedCpuMs);
     report("encode", encodeMs, encodeCpuMs);
+    std::printf("row=decode-%dx%d wall_ms=%.1f cpu_ms=%.1f limit_ms=20 peer=checked-reader "
+                "peer_wall_ms=%.1f peer_cpu_ms=%.1f\n",
+                layoutCount, windowsPerLayout, median(decodeMs), median(decodeCpuMs),
+                median(checkedMs), median(checkedCpuMs));
+    std::printf("row=encode-%dx%d wall_ms=%.1f cpu_ms=%.1f limit_ms=100\n", layoutCount,
+                windowsPerLayout, median(encodeMs), median(encodeCpuMs));
     return 0;
 }

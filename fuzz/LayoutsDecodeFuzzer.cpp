@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the layouts decoder. Besides memory errors and undefined behaviour
-// it checks that whatever decodes also encodes, and that writing is stable from then on.
+// it checks that whatever decodes also encodes, that writing is stable from then on, and that
+// whatever is read straight from the bytes reads the same the checked way.
 #include "model/LayoutJson.h"
+#include "model/LayoutsDirectReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,8 +21,17 @@ namespace {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const LayoutsDecoding first =
-        decodeLayouts(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (const auto direct = readLayoutsDirectly(bytes)) {
+        const LayoutsDecoding checked = decodeLayoutsChecked(bytes);
+        if (!checked.ok)
+            failWith("read directly, refused the checked way", checked.error);
+        if (*direct != checked.layouts ||
+            encodeLayouts(*direct).bytes != encodeLayouts(checked.layouts).bytes)
+            failWith("read differently the two ways",
+                     QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 200))));
+    }
+    const LayoutsDecoding first = decodeLayouts(bytes);
     if (!first.ok) {
         if (first.error.isEmpty() || !first.layouts.empty())
             failWith("failure without description or with a partial list", first.error);

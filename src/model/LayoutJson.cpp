@@ -4,6 +4,7 @@
 #include "model/JsonReader.h"
 #include "model/JsonTextWriter.h"
 #include "model/JsonWriter.h"
+#include "model/LayoutsDirectReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -258,13 +259,33 @@ void writeLayout(JsonTextWriter& w, const Layout& l) {
 
 } // namespace
 
+namespace {
+
+std::optional<QString> sizeProblem(QByteArrayView json) {
+    if (json.size() <= maxLayoutsDocumentBytes)
+        return std::nullopt;
+    return QStringLiteral("document is too large: %1 bytes, at most %2 are read")
+        .arg(json.size())
+        .arg(maxLayoutsDocumentBytes);
+}
+
+} // namespace
+
 LayoutsDecoding decodeLayouts(QByteArrayView json) {
+    // Well-formed documents, nearly all of them, are read straight from the bytes; the rest
+    // take the checked way, which explains what is wrong and where.
+    if (!sizeProblem(json)) {
+        if (std::optional<std::vector<Layout>> direct = readLayoutsDirectly(json))
+            return {true, std::move(*direct), {}};
+    }
+    return decodeLayoutsChecked(json);
+}
+
+LayoutsDecoding decodeLayoutsChecked(QByteArrayView json) {
     LayoutsDecoding result;
     JsonFailure failure;
-    if (json.size() > maxLayoutsDocumentBytes) {
-        result.error = QStringLiteral("document is too large: %1 bytes, at most %2 are read")
-                           .arg(json.size())
-                           .arg(maxLayoutsDocumentBytes);
+    if (const auto problem = sizeProblem(json)) {
+        result.error = *problem;
         return result;
     }
     if (const auto top = parseJsonDocument(json, failure)) {

@@ -23,6 +23,9 @@ struct LayoutsDecoding {
     QString error;
 };
 LayoutsDecoding decodeLayouts(QByteArrayView json);
+// The same, always through a JSON tree with every value checked: what decodeLayouts falls back
+// on for any document it cannot read straight from the bytes. Tests compare the two ways.
+LayoutsDecoding decodeLayoutsChecked(QByteArrayView json);
 
 // Compact UTF-8. Fails, with no bytes, on a number JSON cannot hold (NaN, infinity).
 struct LayoutsEncoding {

@@ -1,5 +1,6 @@
 #include "store/Preferences.h"
 
+#include "store/PreferencesText.h"
 #include "support/Log.h"
 
 #include <QDateTime>
@@ -73,6 +74,7 @@ struct Snapshot {
     enum class State { Missing, Loaded, Corrupt, Unreadable };
     State state = State::Missing;
     QJsonObject object;
+    QHash<QString, QByteArray> documents; // see PreferencesTextReading
     QString error;
     Fd fd;
     struct stat st {};
@@ -109,6 +111,13 @@ Snapshot readSnapshot(const QString& path) {
             return snapshot;
         }
         data.append(buffer, n);
+    }
+    if (std::optional<PreferencesTextReading> reading = readPreferencesText(data)) {
+        snapshot.state = Snapshot::State::Loaded;
+        snapshot.object = std::move(reading->object);
+        snapshot.documents = std::move(reading->documents);
+        snapshot.fd = std::move(fd);
+        return snapshot;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -150,8 +159,8 @@ bool makePrivateDirectory(const QString& path, QString* error) {
 // process, a backup tool) holds the caller up for `waitMs` at most. The helper keeps waiting
 // after the caller gave up and then lets go at once.
 Fd lockWithin(const QString& lockPath, int waitMs, bool* busy, QString* error) {
-    Fd fd(::open(nativePath(lockPath).constData(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); // never another file
+    Fd fd(::open(nativePath(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600)); // never another file
     if (!fd.valid()) {
         *error = QStringLiteral("cannot open the lock file - ") + errnoText(errno);
         return {};
@@ -311,6 +320,15 @@ std::optional<QByteArray> Preferences::bytes(const QString& key) const {
     return decodeBytes(value(key));
 }
 
+std::optional<QByteArray> Preferences::takeReadBytes(const QString& key) const {
+    const auto found = documents_.constFind(key);
+    if (found == documents_.constEnd())
+        return std::nullopt;
+    QByteArray bytes = *found;
+    documents_.erase(found);
+    return bytes;
+}
+
 std::optional<QStringList> Preferences::stringList(const QString& key) const {
     const QJsonValue v = value(key);
     if (!v.isArray())
@@ -392,6 +410,7 @@ void Preferences::refresh() const {
 bool Preferences::load(bool locked) const {
     auto forget = [this] {
         values_ = {};
+        documents_.clear();
         if (heldFd_ >= 0)
             ::close(std::exchange(heldFd_, -1));
     };
@@ -437,6 +456,7 @@ bool Preferences::load(bool locked) const {
     case Snapshot::State::Loaded:
         lastReadError_.clear();
         values_ = std::move(snapshot.object);
+        documents_ = std::move(snapshot.documents);
         if (heldFd_ >= 0)
             ::close(heldFd_);
         heldFd_ = snapshot.fd.release();
@@ -567,6 +587,7 @@ bool Preferences::commit(const QString& key, const QJsonObject& object) {
         ::fsync(dir.get());
 
     values_ = object;
+    documents_.remove(key);
     if (heldFd_ >= 0)
         ::close(heldFd_);
     heldFd_ = temp.release();

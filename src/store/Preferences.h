@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,10 @@ public:
     bool edit(const QString& key, const std::function<ValueEdit(const QJsonValue&)>& change);
     // The raw value of a key, refreshed from the file.
     QJsonValue rawValue(const QString& key) const { return value(key); }
+    // The bytes `key` holds as the file was last read, without reading it again, when the
+    // reading kept them: once, for the one who decodes a large document, which then need not
+    // be converted back from its value. None otherwise (use bytesOf(rawValue(key))).
+    std::optional<QByteArray> takeReadBytes(const QString& key) const;
     // How stored bytes are held in the file, both ways; none when `value` holds no bytes.
     static QJsonValue bytesValue(const QByteArray& bytes);
     static std::optional<QByteArray> bytesOf(const QJsonValue& value);
@@ -118,6 +123,7 @@ private:
     // open pins its inode, so a path that still names the same inode has the same content:
     // every writer replaces the file with a new one.
     mutable QJsonObject values_;
+    mutable QHash<QString, QByteArray> documents_; // for takeReadBytes()
     mutable int heldFd_ = -1;
     mutable QString lastReadError_;
     mutable QString setAsideNotice_;

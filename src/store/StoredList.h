@@ -70,27 +70,27 @@ public:
         const QJsonValue stored = prefs_.rawValue(format_.key);
         // Reading again what was read or stored last changes nothing, and large lists take
         // long to decode.
-        if (lastSeen_ && *lastSeen_ == stored && loadError_.isEmpty() && !stored.isUndefined())
+        if (lastSeen_ && *lastSeen_ == stored && loadError_.isEmpty() && !stored.isUndefined()) {
+            prefs_.takeReadBytes(format_.key); // not needed: let them go
             return LoadOutcome::Loaded;
+        }
         lastSeen_ = stored;
         loadError_.clear();
         if (stored.isUndefined()) {
-            base_.clear();
-            rebuild();
+            setBase({});
             return LoadOutcome::Absent;
         }
-        ListDecoding<T> decoded = decodeStored(stored);
+        const std::optional<QByteArray> read = prefs_.takeReadBytes(format_.key);
+        ListDecoding<T> decoded = read ? format_.decode(*read) : decodeStored(stored);
         if (!decoded.ok) {
             // A value of another kind (a hand edit, another version) is as unreadable as a
             // broken document: neither may be replaced by an empty list unnoticed.
             loadError_ = decoded.error;
-            base_.clear();
             unreadableCopyPath_ = keepCopy(stored);
-            rebuild();
+            setBase({});
             return LoadOutcome::Unreadable;
         }
-        base_ = std::move(decoded.items);
-        rebuild();
+        setBase(std::move(decoded.items));
         return LoadOutcome::Loaded;
     }
 
@@ -101,6 +101,8 @@ public:
     bool hasPendingEdits() const { return !pending_.empty(); }
 
     EditId edit(Edit change) {
+        if (pending_.empty())
+            base_ = items_;
         change(items_);
         pending_.push_back({++lastEditId_, std::move(change)});
         return lastEditId_;
@@ -164,10 +166,9 @@ public:
         }
         if (applied) {
             lastSeen_ = storedValue;
-            base_ = std::move(result);
             pending_.clear();
             loadError_.clear();
-            rebuild();
+            setBase(std::move(result));
         }
         return {ListSave::Outcome::Stored, {}, false};
     }
@@ -199,7 +200,17 @@ private:
                                   format_.what);
     }
 
+    // The list as read or stored, with the pending edits on top.
+    void setBase(std::vector<T> list) {
+        base_ = std::move(list);
+        rebuild();
+    }
     void rebuild() {
+        if (pending_.empty()) {
+            items_ = std::move(base_);
+            base_ = {};
+            return;
+        }
         items_ = base_;
         for (const PendingEdit& pending : pending_)
             pending.change(items_);
@@ -212,7 +223,9 @@ private:
 
     Preferences& prefs_;
     ListFormat<T> format_;
-    std::vector<T> base_;  // as last read or stored
+    // The list as last read or stored, kept apart only while edits are pending: a thousand
+    // layouts need not be held twice. Without pending edits, items_ is that list.
+    std::vector<T> base_;
     std::vector<T> items_; // base_ with the pending edits
     std::vector<PendingEdit> pending_;
     EditId lastEditId_ = 0;

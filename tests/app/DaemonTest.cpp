@@ -4,6 +4,7 @@
 #include "app/EditorLayout.h"
 #include "app/SimResident.h"
 
+#include "app/commands/LayoutListing.h"
 #include "app/resident/Daemon.h"
 #include "app/resident/DaemonService.h"
 #include "app/storeaccess/DaemonStoreAccess.h"
@@ -21,11 +22,13 @@
 #include "store/Preferences.h"
 #include "support/Clock.h"
 #include "support/Log.h"
+#include "support/UuidText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +87,40 @@ public:
 public Q_SLOTS:
     void ApplyLayout(const QString& layout) { applied << layout; }
 };
+
+// A resident of an earlier version that answers listings only with its whole document.
+class WholeDocumentResident : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.brontel.Tavorin")
+public:
+    QByteArray document;
+    int exports = 0;
+public Q_SLOTS:
+    QString ExportLayouts() {
+        ++exports;
+        return QString::fromUtf8(document);
+    }
+    qlonglong ExportLayoutsToFile(const QDBusUnixFileDescriptor& file) {
+        ++exports;
+        QString error;
+        return writeDocumentFile(file.fileDescriptor(), document, &error) ? document.size() : 0;
+    }
+};
+
+// What `tavorin layouts` gets from the resident, asked on a thread of its own while this one
+// serves the call.
+std::optional<QJsonArray> listAsTheCommandLineDoes(QString* problem) {
+    std::optional<QJsonArray> listing;
+    std::unique_ptr<QThread> command(QThread::create([&] {
+        if (std::unique_ptr<StoreAccess> store = DaemonStoreAccess::connectToRunningDaemon())
+            listing = store->layoutListing(problem);
+    }));
+    command->start();
+    if (!QTest::qWaitFor([&] { return command->isFinished(); }, 20000))
+        *problem = QStringLiteral("no answer");
+    command->wait();
+    return listing;
+}
 
 } // namespace
 
@@ -213,6 +250,42 @@ private Q_SLOTS:
         callDaemon(QStringLiteral("SetAutoApply"), {true});
         QVERIFY(r.daemon->displays().isAutoApplyEnabled());
         QVERIFY(r.preferences->boolean(prefkeys::autoApplyEnabled));
+    }
+
+    // A listing carries only what `tavorin layouts` prints, none of the windows.
+    void listingsTravelAsSummaries() {
+        const Layout work = makeEditorLayout(QStringLiteral("Work"));
+        Resident r({work});
+        QVERIFY(r.serve());
+        const QDBusMessage reply = callDaemon(QStringLiteral("ListLayoutSummaries"));
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        const QString text = reply.arguments().value(0).toString();
+        QCOMPARE(QJsonDocument::fromJson(text.toUtf8()).array(), layoutListing({work}));
+        QVERIFY(!text.contains(uuidText(work.windows.at(0).id)));
+
+        QString problem;
+        const std::optional<QJsonArray> listed = listAsTheCommandLineDoes(&problem);
+        QVERIFY2(listed, qPrintable(problem));
+        QCOMPARE(*listed, layoutListing({work}));
+    }
+
+    // A resident still running an earlier version lists from its whole document.
+    void earlierResidentListsFromItsWholeDocument() {
+        const Layout work = makeEditorLayout(QStringLiteral("Work"));
+        WholeDocumentResident earlier;
+        earlier.document = encodeLayouts({work}).bytes;
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                            QStringLiteral("whole-document"));
+        QVERIFY(bus.registerObject(daemonObjectPath, &earlier, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(daemonServiceName));
+        QString problem;
+        const std::optional<QJsonArray> listed = listAsTheCommandLineDoes(&problem);
+        bus.unregisterService(daemonServiceName);
+        bus.unregisterObject(daemonObjectPath);
+        QDBusConnection::disconnectFromBus(bus.name());
+        QVERIFY2(listed, qPrintable(problem));
+        QCOMPARE(*listed, layoutListing({work}));
+        QCOMPARE(earlier.exports, 1);
     }
 
     void applyRepliesWhenTheRunIsDone() {

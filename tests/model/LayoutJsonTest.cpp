@@ -1,10 +1,12 @@
 // The layouts document: strict reading with located failures, exact round trips, and input
 // that is malformed, huge or hostile.
 #include "model/LayoutJson.h"
+#include "model/LayoutsDirectReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <bit>
@@ -757,6 +759,111 @@ private Q_SLOTS:
         QVERIFY2(decodeLayouts(atLimit).ok, qPrintable(decodeLayouts(atLimit).error));
         atLimit.insert(1, ' ');
         QVERIFY(!decodeLayouts(atLimit).ok);
+    }
+
+    // Documents are read straight from their bytes when they are plainly well formed, and the
+    // checked way otherwise. Whatever the direct reader takes, the checked reader reads to the
+    // same records, written back to the same bytes; `direct` says whether it should take it.
+    void directReadingAgreesWithTheCheckedReader_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("direct");
+        const auto row = [](const char* name, const QByteArray& json, bool direct) {
+            QTest::newRow(name) << json << direct;
+        };
+        row("the base document", baseDocument, true);
+        row("as written", encodeLayouts(decodeBase()).bytes, true);
+        row("empty list", " [ ] ", true);
+        row("keys in another order",
+            documentWith("1/monitorConfig",
+                         R"({"description": "X", "displayIds": [3], "displayCount": 1})"),
+            true);
+        row("unknown keys of every kind",
+            documentWith("1/icon", "\"circle\", \"future\": {\"a\": [1, 2.5e3, null, true, "
+                                   "false, {\"b\": \"\\\"\\u00e9\\n\"}]}, \"later\": []"),
+            true);
+        row("nulls for absent values",
+            documentWith("0/windows/0/windowTitle", "null")
+                .replace("\"isOtherSpace\":true", "\"isOtherSpace\":null"),
+            true);
+        row("escapes",
+            documentWith("1/name", "\"\\\"q\\\" \\\\ \\/ \\b\\f\\n\\r\\t \\u00e9\\u2014\""), true);
+        row("UTF-8 of one to four bytes",
+            documentWith("1/name", "\"A\xC3\x84\xE2\x80\x94\xF0\x9F\x98\x80\""), true);
+        row("whole-number timestamp", documentWith("1/createdAt", "700000000"), true);
+        row("timestamp beyond 64 bits", documentWith("1/createdAt", "123456789012345678901"), true);
+        row("timestamp with exponent", documentWith("1/createdAt", "7.86E+8"), true);
+        row("negative zero with fraction", documentWith("0/windows/0/frame", "[[-0.0, 0], [1, 1]]"),
+            false);
+        row("lower-case id", documentWith("1/id", R"("abcdef01-2345-6789-abcd-ef0123456789")"),
+            true);
+        row("desktop below every desktop", documentWith("0/windows/0/desktop", "-5"), true);
+        row("negative zero", documentWith("0/windows/0/frame", "[[-0, 0], [1, 1]]"), false);
+        row("whole double for an integer", documentWith("0/windows/0/displayId", "1.0"), false);
+        row("exponent for an integer", documentWith("0/windows/0/zIndex", "1e1"), false);
+        row("key given twice", documentWith("1/icon", R"("circle", "icon": "square")"), false);
+        row("escaped key", documentWith("1/icon", "\"circle\", \"n\\u0061me\": \"Other\""), false);
+        row("surrogate pair escape", documentWith("1/name", "\"\\ud83d\\ude00\""), false);
+        row("NUL escape", documentWith("1/name", "\"a\\u0000b\""), false);
+        row("byte order mark", documentWith("1/name", "\"\xEF\xBB\xBFName\""), false);
+        row("escaped byte order mark", documentWith("1/name", "\"\\ufeffName\""), false);
+        row("noncharacter", documentWith("1/name", "\"\xEF\xBF\xBE\""), false);
+        row("subnormal timestamp", documentWith("1/createdAt", "5e-324"), false);
+        row("timestamp that underflows", documentWith("1/createdAt", "1e-400"), false);
+        row("deep unknown value",
+            documentWith("1/icon",
+                         "\"circle\", \"deep\": " + QByteArray(300, '[') + QByteArray(300, ']')),
+            false);
+        row("text after the list", QByteArray(baseDocument) + " x", false);
+        row("byte order mark before the list", "\xEF\xBB\xBF" + QByteArray(baseDocument), false);
+    }
+    void directReadingAgreesWithTheCheckedReader() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, direct);
+        const std::optional<std::vector<Layout>> read = readLayoutsDirectly(json);
+        QCOMPARE(read.has_value(), direct);
+        const LayoutsDecoding checked = decodeLayoutsChecked(json);
+        const LayoutsDecoding decoded = decodeLayouts(json);
+        QCOMPARE(decoded.ok, checked.ok);
+        QCOMPARE(decoded.error, checked.error);
+        if (!read)
+            return;
+        QVERIFY2(checked.ok, qPrintable(checked.error));
+        QVERIFY(*read == checked.layouts);
+        QCOMPARE(encodeLayouts(*read).bytes, encodeLayouts(checked.layouts).bytes);
+    }
+
+    // The same over many damaged copies of documents: a byte changed, dropped or doubled.
+    void damagedDocumentsReadAlikeBothWays() {
+        const QByteArray sources[] = {baseDocument, encodeLayouts(decodeBase()).bytes};
+        const char replacements[] = {'"', '\\', '[', ']', '{', '}', ',',    ':',    '-',
+                                     '.', 'e',  '0', '9', 'n', ' ', '\x80', '\xC3', '\xFF'};
+        QRandomGenerator random(20261216);
+        int readDirectly = 0;
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray json = sources[i % 2];
+            const qsizetype at = random.bounded(json.size());
+            switch (random.bounded(3)) {
+            case 0:
+                json[at] = replacements[random.bounded(int(sizeof replacements))];
+                break;
+            case 1:
+                json.remove(at, 1);
+                break;
+            default:
+                json.insert(at, json[at]);
+                break;
+            }
+            const std::optional<std::vector<Layout>> read = readLayoutsDirectly(json);
+            if (!read)
+                continue;
+            ++readDirectly;
+            const LayoutsDecoding checked = decodeLayoutsChecked(json);
+            QVERIFY2(checked.ok, json.constData());
+            QVERIFY2(*read == checked.layouts, json.constData());
+            QVERIFY2(encodeLayouts(*read).bytes == encodeLayouts(checked.layouts).bytes,
+                     json.constData());
+        }
+        QVERIFY(readDirectly > 0);
     }
 };
 

@@ -75,6 +75,9 @@ QString commandSection(const Command& command) {
 const QHash<QString, QString>& methodDescriptions() {
     static const QHash<QString, QString> descriptions = {
         {QStringLiteral("ListLayouts"), QStringLiteral("The saved layouts as (id, name) pairs.")},
+        {QStringLiteral("ListLayoutSummaries"),
+         QStringLiteral("What tavorin layouts --json prints of each saved layout, as one JSON "
+                        "array.")},
         {QStringLiteral("ExportLayouts"),
          QStringLiteral("All saved layouts as one layouts document (JSON).")},
         {QStringLiteral("ImportLayouts"),

@@ -1,6 +1,7 @@
 #include "app/resident/DaemonService.h"
 
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/LayoutListing.h"
 #include "app/resident/Daemon.h"
 #include "app/resident/StoreRetry.h"
 #include "app/storeaccess/DocumentFile.h"
@@ -17,6 +18,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QJsonDocument>
 
 namespace tavorin {
 
@@ -131,6 +133,11 @@ QList<LayoutSummary> DaemonService::ListLayouts() {
     for (const Layout& layout : daemon_.appState().layouts())
         rows.append({uuidText(layout.id), layout.name});
     return rows;
+}
+
+QString DaemonService::ListLayoutSummaries() {
+    const QJsonArray listing = layoutListing(daemon_.appState().layouts());
+    return QString::fromUtf8(QJsonDocument(listing).toJson(QJsonDocument::Compact));
 }
 
 QString DaemonService::ExportLayouts() {

@@ -58,6 +58,9 @@ public:
 
 public Q_SLOTS:
     QList<tavorin::LayoutSummary> ListLayouts();
+    // What `tavorin layouts` shows of each layout, as a JSON array (LayoutListing.h): a
+    // listing needs none of the windows ExportLayouts sends.
+    QString ListLayoutSummaries();
     QString ExportLayouts();
     // Appends every layout of the document; the number added.
     int ImportLayouts(const QString& document);

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #include <algorithm>
 
@@ -237,6 +238,27 @@ std::optional<QByteArray> DaemonStoreAccess::exportLayouts() {
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;
     return replyText(reply).toUtf8();
+}
+
+std::optional<QJsonArray> DaemonStoreAccess::layoutListing(QString* problem) {
+    const QDBusMessage reply = call(QStringLiteral("ListLayoutSummaries"), {}, problem);
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // An earlier version, still running after an upgrade.
+        problem->clear();
+        return StoreAccess::layoutListing(problem);
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument listing = QJsonDocument::fromJson(replyText(reply).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !listing.isArray()) {
+        *problem = QStringLiteral("the daemon's layouts could not be read - ") +
+                   (listing.isArray() ? error.errorString()
+                                      : QStringLiteral("the listing is not a JSON array"));
+        return std::nullopt;
+    }
+    return listing.array();
 }
 
 std::optional<std::vector<DisplayProfile>> DaemonStoreAccess::profiles(QString* problem) {

@@ -27,6 +27,8 @@ public:
     StoreResult addLayout(const Layout& layout) override;
     LayoutsImport importLayouts(const QByteArray& document) override;
     std::optional<QByteArray> exportLayouts() override;
+    // Asks the daemon for the listing alone; a daemon of an earlier version sends every layout.
+    std::optional<QJsonArray> layoutListing(QString* problem) override;
     std::optional<std::vector<DisplayProfile>> profiles(QString* problem) override;
     std::optional<DisplayProfile> saveProfile(const QString& name, const QString& layout,
                                               QString* problem) override;

@@ -1,6 +1,7 @@
 #include "app/storeaccess/StoreAccess.h"
 
 #include "app/commands/LayoutArgument.h"
+#include "app/commands/LayoutListing.h"
 #include "app/resident/ResidentLock.h"
 #include "app/storeaccess/DaemonStoreAccess.h"
 #include "app/storeaccess/UnreachableStoreAccess.h"
@@ -11,6 +12,14 @@
 #include "support/Clock.h"
 
 namespace tavorin {
+
+std::optional<QJsonArray> StoreAccess::layoutListing(QString* problem) {
+    if (QString unreadable = layoutsProblem(); !unreadable.isEmpty()) {
+        *problem = std::move(unreadable);
+        return std::nullopt;
+    }
+    return tavorin::layoutListing(layouts());
+}
 
 LocalStoreAccess::LocalStoreAccess(const QString& preferencesPath, const Clock& clock)
     : prefs_(std::make_unique<Preferences>(preferencesPath)), clock_(clock) {}

@@ -11,6 +11,7 @@
 #include "triggers/KeyCombination.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -70,6 +71,9 @@ public:
     virtual StoreResult addLayout(const Layout& layout) = 0;
     virtual LayoutsImport importLayouts(const QByteArray& document) = 0;
     virtual std::optional<QByteArray> exportLayouts() = 0;
+    // What `tavorin layouts` shows of each layout, in list order (LayoutListing.h); none, with
+    // the reason in `problem`, when the layouts cannot be read.
+    virtual std::optional<QJsonArray> layoutListing(QString* problem);
 
     // Sets (or, with none, clears) a layout's hotkey the way the layout card does. Accesses
     // that cannot reach hotkeys or schedules keep these defaults, which refuse.
