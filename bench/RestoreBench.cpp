@@ -147,13 +147,13 @@ int benchApply() {
             windows.push_back(*window);
         }
     }
+    LogSink::instance().setEchoToStandardError(false);
     const std::optional<Layout> layout = s.capture();
     if (!layout || layout->windows.size() != 50) {
         fprintf(stderr, "bench_restore: capture gave %d windows\n",
                 layout ? int(layout->windows.size()) : -1);
         return 1;
     }
-    LogSink::instance().setEchoToStandardError(false);
     out << "Apply: 50 windows of 10 running applications, 10 displaced (Xvfb + openbox)\n";
     out << QStringLiteral("%1  %2  %3  %4  %5\n")
                .arg("run", 4)
