@@ -201,7 +201,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     // The pairing is made again, and logged, as each application is placed.
     desktopsDone_.clear();
     desktopsNotKept_.clear();
-    if (std::any_of(included.begin(), included.end(),
+    if (!platform_.windows->framesWaitForShownDesktop() &&
+        std::any_of(included.begin(), included.end(),
                     [](const WindowInfo& w) { return w.desktop && *w.desktop >= 0; })) {
         std::vector<std::pair<WindowInfo, WindowId>> desktopPairs;
         for (const AppGroup* app : placementOrder) {
@@ -372,6 +373,13 @@ void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) 
             QString::number(*saved.desktop + 1));
 }
 
+bool LayoutEngine::desktopAfterFrame(const WindowInfo& saved) {
+    if (!platform_.windows->framesWaitForShownDesktop() || !saved.desktop || *saved.desktop < 0)
+        return false;
+    const std::optional<qint64> shown = platform_.windows->currentDesktop();
+    return !shown || *shown != *saved.desktop;
+}
+
 QCoro::Task<>
 LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs) {
     const std::optional<qint64> count = platform_.windows->desktopCount();
@@ -444,9 +452,33 @@ LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
         if (landedAt.ok() && landedSize.ok())
             entry.landed = QRectF(*landedAt.value, *landedSize.value);
     }
+    if (platform_.windows->framesWaitForShownDesktop()) {
+        // Placed where they are shown, now to their desktops, answered before any is raised.
+        std::vector<std::pair<WindowInfo, WindowId>> toDesktops;
+        for (const GroupPlacement& entry : entries)
+            if (desktopAfterFrame(entry.saved))
+                toDesktops.emplace_back(entry.saved, entry.window);
+        co_await moveToSavedDesktops(std::move(toDesktops));
+        for (GroupPlacement& entry : entries) {
+            if (desktopAfterFrame(entry.saved) && !desktopsDone_.count(entry.window))
+                moveToSavedDesktop(entry.saved, entry.window);
+            const auto notKept = desktopsNotKept_.find(entry.window);
+            if (entry.placement == Placement::AlreadyCorrect && notKept != desktopsNotKept_.end()) {
+                entry.placement = Placement::NotPlaced;
+                entry.notPlacedReason = notKept->second;
+            }
+        }
+    }
     for (GroupPlacement& entry : entries) {
         if (!entry.placement)
             entry.placement = finishWindow(entry);
+    }
+    if (platform_.windows->framesWaitForShownDesktop()) {
+        // Undo and single placements outside a run must not find them done next time.
+        for (const GroupPlacement& entry : entries) {
+            desktopsDone_.erase(entry.window);
+            desktopsNotKept_.erase(entry.window);
+        }
     }
     co_return entries;
 }
@@ -455,8 +487,9 @@ QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
     const WindowInfo& saved = entry->saved;
     const WindowId window = entry->window;
     const QString tag = appTag(saved.appName);
-    // The desktop first, so the frame is set where the window will be seen.
-    if (!desktopsDone_.count(window))
+    // The desktop first, so the frame is set where the window will be seen; where frames wait
+    // for their desktop to be shown, a hidden one after the frame instead.
+    if (!desktopsDone_.count(window) && !desktopAfterFrame(saved))
         moveToSavedDesktop(saved, window);
     // A tiling layout decides the frame; asking for another one would only be refused.
     if (platform_.windows->windowTiled(window)) {

@@ -120,6 +120,9 @@ private:
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
     // Puts the window on its saved desktop (a desktop that no longer exists is logged).
     void moveToSavedDesktop(const WindowInfo& saved, WindowId window);
+    // Whether the window goes to its saved desktop after its frame: a hidden desktop where
+    // frames wait for their desktop to be shown.
+    bool desktopAfterFrame(const WindowInfo& saved);
     // Puts the paired windows on their saved desktops before any is placed, in ascending order
     // of desktop, and notes those the desktop did not keep there.
     QCoro::Task<> moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs);

@@ -119,6 +119,8 @@ public:
     static constexpr qint64 allDesktops = -1;
     virtual WindowRead<qint64> windowDesktop(WindowId) { return {WindowFailure::NotSet, {}}; }
     virtual std::optional<qint64> desktopCount() { return std::nullopt; }
+    // The desktop being shown, where the window system says.
+    virtual std::optional<qint64> currentDesktop() { return std::nullopt; }
     // Puts the window on that desktop without showing the desktop (the user's current desktop
     // stays as it is).
     virtual void setWindowDesktop(WindowId, qint64) {}
@@ -135,6 +137,10 @@ public:
             setWindowDesktop(window, desktop);
         co_return std::vector<DesktopLanding>(moves.size());
     }
+
+    // Whether a frame asked for a window on a desktop not shown waits until that desktop is
+    // shown (KWin 6): a window bound for a hidden desktop is placed first, then moved there.
+    virtual bool framesWaitForShownDesktop() { return false; }
 
     // Whether the desktop arranges this window itself (a tiling layout): its frame cannot be
     // set, only its desktop.

@@ -677,6 +677,54 @@ private Q_SLOTS:
                  QStringList{"LayoutEngine: 2 window(s) left to the tiling layout - only their "
                              "desktop was restored"});
     }
+
+    // Where a frame waits until its desktop is shown (KWin 6), a window bound for a hidden
+    // desktop is placed first and moved there after; one bound for the shown desktop goes
+    // there first.
+    void framesThatWaitForTheirDesktop_data() {
+        QTest::addColumn<int>("liveDesktop");
+        QTest::addColumn<QRectF>("live");
+        QTest::addColumn<int>("savedDesktop");
+        QTest::addColumn<bool>("savedMinimized");
+        QTest::addColumn<QStringList>("windowEvents"); // %1 is the window
+        QTest::newRow("shown to hidden: placed, then moved")
+            << 0 << elsewhere << 2 << false
+            << QStringList{"frame %1 100,50 640x480", "desktop %1 2", "raise %1"};
+        QTest::newRow("hidden to shown: moved, then placed")
+            << 2 << elsewhere << 0 << false
+            << QStringList{"desktop %1 0", "frame %1 100,50 640x480", "raise %1"};
+        QTest::newRow("already in place, to a hidden desktop")
+            << 0 << target << 2 << false << QStringList{"desktop %1 2"};
+        QTest::newRow("minimised on a hidden desktop")
+            << 0 << elsewhere << 3 << true
+            << QStringList{"frame %1 100,50 640x480", "desktop %1 3", "minimize %1 true"};
+    }
+    void framesThatWaitForTheirDesktop() {
+        QFETCH(int, liveDesktop);
+        QFETCH(QRectF, live);
+        QFETCH(int, savedDesktop);
+        QFETCH(bool, savedMinimized);
+        QFETCH(QStringList, windowEvents);
+        Bench b;
+        b.desktop.setDesktopCount(4);
+        b.desktop.setFramesWaitForShownDesktop(true);
+        const WindowId w = b.window(b.app(appP), "Main", live);
+        b.desktop.window(w)->desktop = liveDesktop;
+        WindowInfo info = saved(appP, "Main", target, 0, savedMinimized);
+        info.desktop = savedDesktop;
+        const ApplySummary summary = b.apply(layoutOf({info}));
+
+        QStringList expected;
+        for (const QString& e : windowEvents)
+            expected << e.arg(w);
+        QStringList actual = b.desktop.eventTexts();
+        actual.removeIf(
+            [](const QString& e) { return e.startsWith("unhide ") || e.startsWith("activate "); });
+        QCOMPARE(actual, expected);
+        QCOMPARE(b.frameOf(w), target);
+        QCOMPARE(b.desktop.window(w)->desktop, savedDesktop);
+        QCOMPARE(summary.notPlaced, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(LayoutApplicationTest)

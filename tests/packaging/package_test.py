@@ -119,9 +119,11 @@ def test_version():
 def test_depends():
     depends = [entry.strip().split()[0] for entry in control("Depends").split(",")]
     # From the programs' shared libraries (dpkg-shlibdeps) ...
+    # Debian 13 renamed some of them for 64-bit time (libqt6core6t64).
     for package in ("libc6", "libqt6core6", "libqt6gui6", "libqt6quick6", "libxcb1",
                     "libsystemd0"):
-        assert package in depends, package + " missing from Depends: " + control("Depends")
+        assert package in depends or package + "t64" in depends, \
+            package + " missing from Depends: " + control("Depends")
     # ... and the package of every QML module the interface imports, found as dpkg knows it.
     imports = set()
     for path in glob.glob(os.path.join(SOURCE, "src/ui/qml/*.qml")):
@@ -132,9 +134,11 @@ def test_depends():
     assert imports, "no QML imports found"
     qml_root = run(["qtpaths6", "--query", "QT_INSTALL_QML"]).stdout.strip()
     for module in sorted(imports):
-        folder = os.path.join(qml_root, *module.split("."))
-        owner = run(["dpkg", "-S", folder]).stdout.split(":")[0]
-        assert owner, "no package holds " + folder
+        # The module's qmldir, not its folder: other modules' packages share the folder
+        # (Debian 13's qml6-module-qtquick-dialogs has QtQuick/Dialogs).
+        qmldir = os.path.join(qml_root, *module.split("."), "qmldir")
+        owner = run(["dpkg", "-S", qmldir]).stdout.split(":")[0]
+        assert owner, "no package holds " + qmldir
         assert owner in depends, "%s (for %s) missing from Depends" % (owner, module)
 
 
@@ -192,7 +196,8 @@ def test_manual_page():
     warnings = run(["sh", "-c", 'man --warnings -l "$1" 2>&1 >/dev/null', "sh", page], env)
     assert warnings.stdout == "", "man warned:\n" + warnings.stdout
     text = run(["man", "-l", page], dict(env, MANPAGER="cat", PAGER="cat")).stdout
-    text = re.sub(".\b", "", text)
+    # Bold and underline as overstrikes, or as colour sequences (groff 1.23 on Debian 13).
+    text = re.sub("\x1b\\[[0-9;]*m", "", re.sub(".\b", "", text))
     for section in ("SYNOPSIS", "OPTIONS", "COMMANDS", "EXIT STATUS", "FILES", "ENVIRONMENT",
                     "D-BUS INTERFACE"):
         assert "\n" + section in text, "no section " + section

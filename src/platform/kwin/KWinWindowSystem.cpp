@@ -165,15 +165,28 @@ QCoro::Task<> KWinWindowSystem::setWindowFrames(std::vector<WindowFrame> frames)
         targets.push_back({move.window, target});
     }
     // KWin applies a new size once the client has drawn at it: wait for the landed frames.
-    const auto deadline = std::chrono::steady_clock::now() + landingTimeout;
-    QPointer<KWinWindowSystem> self(this);
     auto landed = [this](const WindowFrame& target) {
         const KWinWindow* w = model_.window(target.window);
         return !w || sameFrame(w->frame, target.frame);
     };
+    QPointer<KWinWindowSystem> self(this);
+    const bool all =
+        co_await waitUntil([&] { return std::all_of(targets.begin(), targets.end(), landed); });
+    if (!self || all)
+        co_return;
+    for (const WindowFrame& target : targets) {
+        if (!landed(target))
+            logLine(QStringLiteral("KWin: Window %1 did not land on its frame in time")
+                        .arg(target.window));
+    }
+}
+
+QCoro::Task<bool> KWinWindowSystem::waitUntil(std::function<bool()> settled) {
+    const auto deadline = std::chrono::steady_clock::now() + landingTimeout;
+    QPointer<KWinWindowSystem> self(this);
     while (self) {
-        if (std::all_of(targets.begin(), targets.end(), landed))
-            co_return;
+        if (settled())
+            co_return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -181,13 +194,7 @@ QCoro::Task<> KWinWindowSystem::setWindowFrames(std::vector<WindowFrame> frames)
         SignalOrTimeout change(this, &KWinWindowSystem::windowChanged, left);
         co_await change;
     }
-    if (!self)
-        co_return;
-    for (const WindowFrame& target : targets) {
-        if (!landed(target))
-            logLine(QStringLiteral("KWin: Window %1 did not land on its frame in time")
-                        .arg(target.window));
-    }
+    co_return false;
 }
 
 void KWinWindowSystem::setWindowMinimized(WindowId window, bool minimized) {
@@ -240,9 +247,39 @@ std::optional<qint64> KWinWindowSystem::desktopCount() {
     return model_.desktopCount();
 }
 
+std::optional<qint64> KWinWindowSystem::currentDesktop() {
+    if (!model_.hasSnapshot())
+        return std::nullopt;
+    return model_.currentDesktop() - 1;
+}
+
 void KWinWindowSystem::setWindowDesktop(WindowId window, qint64 desktop) {
     command(QStringLiteral("desktop"), window,
             {{QStringLiteral("desktop"), desktop == allDesktops ? -1 : desktop + 1}});
+}
+
+QCoro::Task<std::vector<WindowSystem::DesktopLanding>>
+KWinWindowSystem::setWindowDesktops(std::vector<std::pair<WindowId, qint64>> moves) {
+    for (const auto& [window, desktop] : moves)
+        setWindowDesktop(window, desktop);
+    // Answered once KWin reports them there, so what follows (a raise) sees where they are.
+    auto arrived = [this](const std::pair<WindowId, qint64>& move) {
+        const KWinWindow* w = model_.window(move.first);
+        return !w || w->desktop == (move.second == allDesktops ? -1 : move.second + 1);
+    };
+    QPointer<KWinWindowSystem> self(this);
+    co_await waitUntil([&] { return std::all_of(moves.begin(), moves.end(), arrived); });
+    std::vector<DesktopLanding> landings(moves.size());
+    if (!self)
+        co_return landings;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (arrived(moves[i]))
+            continue;
+        logLine(QStringLiteral("KWin: Window %1 did not reach desktop %2 in time")
+                    .arg(moves[i].first)
+                    .arg(moves[i].second + 1));
+    }
+    co_return landings;
 }
 
 } // namespace tavorin

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <map>
 
 namespace tavorin {
@@ -39,7 +40,12 @@ public:
     void unhideApplication(qint32 pid) override;
     WindowRead<qint64> windowDesktop(WindowId window) override;
     std::optional<qint64> desktopCount() override;
+    std::optional<qint64> currentDesktop() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
+    QCoro::Task<std::vector<DesktopLanding>>
+    setWindowDesktops(std::vector<std::pair<WindowId, qint64>> moves) override;
+    // KWin 6 applies a frame to a window on a hidden desktop only once that desktop is shown.
+    bool framesWaitForShownDesktop() override { return true; }
     WindowChanges* windowChanges() override { return &changes_; }
 
 Q_SIGNALS:
@@ -50,6 +56,8 @@ Q_SIGNALS:
 private:
     void onReport(const QJsonObject& report);
     void command(const QString& op, WindowId window, QJsonObject arguments = {});
+    // Completes once `settled` holds or KWin has had its time to answer; says which.
+    QCoro::Task<bool> waitUntil(std::function<bool()> settled);
     // The frame in Tavorin's top-left space.
     QRectF frameOf(const KWinWindow& window) const;
 

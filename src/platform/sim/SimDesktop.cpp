@@ -266,7 +266,10 @@ WindowRead<bool> SimDesktop::windowMinimized(WindowId id) {
 
 QCoro::Task<> SimDesktop::setWindowFrame(WindowId id, QRectF frame) {
     events_.push_back({SimEvent::SetFrame, id, 0, frame, false, {}});
-    if (SimWindow* w = window(id); w && !w->stubborn && !w->tiled)
+    SimWindow* w = window(id);
+    const bool hidden =
+        w && framesWait_ && w->desktop != allDesktops && w->desktop != currentDesktop_;
+    if (w && !w->stubborn && !w->tiled && !hidden)
         w->frame = frame;
     co_return;
 }

@@ -109,6 +109,8 @@ public:
     // Windows report their desktop, and may be moved between them, once the count is set.
     void setDesktopCount(qint64 count) { desktopCount_ = count; }
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
+    // As KWin 6: a frame asked for a window on a desktop not shown is not applied.
+    void setFramesWaitForShownDesktop(bool waits) { framesWait_ = waits; }
     // Reports windows opening and closing, as desktops with change events do; off by default,
     // so the engine polls as it must on desktops without them.
     void setReportsWindowChanges(bool reports) { reportsChanges_ = reports; }
@@ -154,8 +156,10 @@ public:
     void unhideApplication(qint32 pid) override;
     WindowRead<qint64> windowDesktop(WindowId window) override;
     std::optional<qint64> desktopCount() override { return desktopCount_; }
+    std::optional<qint64> currentDesktop() override { return currentDesktop_; }
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     bool windowTiled(WindowId window) override;
+    bool framesWaitForShownDesktop() override { return framesWait_; }
     WindowChanges* windowChanges() override { return reportsChanges_ ? &changes_ : nullptr; }
 
     // AppLauncher
@@ -196,6 +200,7 @@ private:
     bool windowListFails_ = false;
     int windowListReads_ = 0;
     bool reportsChanges_ = false;
+    bool framesWait_ = false;
     WindowChanges changes_;
     std::atomic<bool> trusted_{true};
     std::function<DesktopAccess(bool)> accessReport_;

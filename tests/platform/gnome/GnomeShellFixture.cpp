@@ -226,8 +226,12 @@ void GnomeShellFixture::openWindow(const QString& appId, QSize size, const QStri
     QProcessEnvironment environment = sessionEnvironment();
     environment.insert(QStringLiteral("GDK_BACKEND"),
                        backend == Backend::X11 ? QStringLiteral("x11") : QStringLiteral("wayland"));
-    if (backend == Backend::Wayland)
+    if (backend == Backend::Wayland) {
         environment.remove(QStringLiteral("DISPLAY"));
+        // Drawn with cairo: GTK 4.18's GL renderer on a software GL takes seconds to draw a
+        // first frame on a loaded machine, and Mutter 48 shows such a window later still.
+        environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+    }
     // Each window its own output file: an inherited pipe hangs the child.
     const QString command =
         QStringLiteral("exec %1 %2 %3 %4 %5 %6 >%7 2>&1")

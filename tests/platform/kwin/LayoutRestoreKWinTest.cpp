@@ -87,8 +87,14 @@ private Q_SLOTS:
             for (size_t i = 0; i < cases.size(); ++i) {
                 const Case& c = cases[i];
                 windows.setWindowMinimized(ids[i], false);
+                // KWin 6 applies a frame only on the desktop shown (the first): a window goes
+                // there before its frame is set, and to another desktop after.
+                const qint64 desktop = saved ? c.desktop : 0;
+                if (desktop == 0)
+                    windows.setWindowDesktop(ids[i], desktop);
                 QCoro::waitFor(windows.setWindowFrame(ids[i], saved ? c.saved : c.scrambled));
-                windows.setWindowDesktop(ids[i], saved ? c.desktop : 0);
+                if (desktop != 0)
+                    windows.setWindowDesktop(ids[i], desktop);
                 if (saved && c.minimized)
                     windows.setWindowMinimized(ids[i], true);
             }
