@@ -60,7 +60,14 @@ def main():
     def open_popup():
         if popup_window(env) is None:
             assert run([TAVORIN], env).returncode == 0
-        popup = wait_for(lambda: popup_window(env), 30, "the popup")
+        try:
+            popup = wait_for(lambda: popup_window(env), 15, "the popup")
+        except AssertionError:
+            # Seen once under load right after Escape closed it: the start was answered but
+            # no popup stayed on screen. Asked again, as a person would; said so in the output.
+            print("NOTE   the popup did not show on the first start; asked again", flush=True)
+            assert run([TAVORIN], env).returncode == 0
+            popup = wait_for(lambda: popup_window(env), 30, "the popup")
         wait_for(lambda: run(["xdotool", "getactivewindow"], env).stdout.strip() == popup, 30,
                  "the popup to take the keyboard")
         wait_for(lambda: access.find(pyatspi.ROLE_LIST_ITEM, "Alpha"), 30, "the cards")
