@@ -67,8 +67,12 @@ private:
         return -1;
     }
 
-    bool resolution(DisplayResolution& r) {
-        static constexpr std::string_view keys[] = {"width", "height"};
+    // One object whose keys are `keys`: `field` reads the value of each key it knows, keys
+    // nothing reads are skipped, and a key given twice is the checked reader's to judge. True
+    // when the object was read and held every key of `required`.
+    template <size_t N, typename Field>
+    bool objectWithKeys(const std::string_view (&keys)[N], std::initializer_list<int> required,
+                        Field field) {
         Seen seen;
         size_t next = 0;
         const bool read = in_.objectOf([&](std::string_view key) {
@@ -77,11 +81,18 @@ private:
                 return in_.skipValue();
             if (!seen.first(index))
                 return false;
+            return field(index);
+        });
+        return read && seen.hasAll(required);
+    }
+
+    bool resolution(DisplayResolution& r) {
+        static constexpr std::string_view keys[] = {"width", "height"};
+        return objectWithKeys(keys, {0, 1}, [&](int index) {
             constexpr qint64 lo = std::numeric_limits<qint64>::min();
             constexpr qint64 hi = std::numeric_limits<qint64>::max();
             return in_.integer(index == 0 ? r.width : r.height, lo, hi);
         });
-        return read && seen.hasAll({0, 1});
     }
 
     bool stringList(QStringList& list) {
@@ -98,14 +109,7 @@ private:
         enum { DisplayCount, DisplayIds, Description, Resolutions, Names };
         static constexpr std::string_view keys[] = {"displayCount", "displayIds", "description",
                                                     "displayResolutions", "displayNames"};
-        Seen seen;
-        size_t next = 0;
-        const bool read = in_.objectOf([&](std::string_view key) {
-            const int index = keyIndex(key, keys, next);
-            if (index < 0)
-                return in_.skipValue();
-            if (!seen.first(index))
-                return false;
+        return objectWithKeys(keys, {DisplayCount, DisplayIds, Description}, [&](int index) {
             switch (index) {
             case DisplayCount:
                 return in_.integer(c.displayCount, std::numeric_limits<qint64>::min(),
@@ -147,7 +151,6 @@ private:
             }
             return false;
         });
-        return read && seen.hasAll({DisplayCount, DisplayIds, Description});
     }
 
     bool frame(QRectF& out) {
@@ -181,70 +184,63 @@ private:
             "windowIndex", "zIndex",      "isMinimized", "isOtherSpace", "desktop"};
         constexpr qint64 lo = std::numeric_limits<qint64>::min();
         constexpr qint64 hi = std::numeric_limits<qint64>::max();
-        Seen seen;
-        size_t next = 0;
-        const bool read = in_.objectOf([&](std::string_view key) {
-            const int index = keyIndex(key, keys, next);
-            if (index < 0)
-                return in_.skipValue();
-            if (!seen.first(index))
+        return objectWithKeys(
+            keys, {Id, AppBundleId, AppName, Frame, DisplayId, WindowIndex, ZIndex, IsMinimized},
+            [&](int index) {
+                switch (index) {
+                case Id:
+                    return in_.uuid(w.id);
+                case AppBundleId:
+                    return sharedString(w.appBundleId);
+                case AppName:
+                    return sharedString(w.appName);
+                case WindowTitle: {
+                    if (in_.consumeNull())
+                        return true;
+                    QString title;
+                    if (!in_.string(title))
+                        return false;
+                    w.windowTitle = std::move(title);
+                    return true;
+                }
+                case Frame:
+                    return frame(w.frame);
+                case DisplayId: {
+                    qint64 id = 0;
+                    if (!in_.integer(id, 0, std::numeric_limits<quint32>::max()))
+                        return false;
+                    w.displayId = quint32(id);
+                    return true;
+                }
+                case WindowIndex:
+                    return in_.integer(w.windowIndex, lo, hi);
+                case ZIndex:
+                    return in_.integer(w.zIndex, lo, hi);
+                case IsMinimized:
+                    return in_.boolean(w.isMinimized);
+                case IsOtherSpace: {
+                    if (in_.consumeNull())
+                        return true;
+                    bool other = false;
+                    if (!in_.boolean(other))
+                        return false;
+                    w.isOtherSpace = other;
+                    return true;
+                }
+                case Desktop: {
+                    if (in_.consumeNull())
+                        return true;
+                    qint64 desktop = 0;
+                    if (!in_.integer(desktop, lo, hi))
+                        return false;
+                    // No desktop is numbered below -1 (every desktop): such a value is unknown.
+                    if (desktop >= -1)
+                        w.desktop = desktop;
+                    return true;
+                }
+                }
                 return false;
-            switch (index) {
-            case Id:
-                return in_.uuid(w.id);
-            case AppBundleId:
-                return sharedString(w.appBundleId);
-            case AppName:
-                return sharedString(w.appName);
-            case WindowTitle: {
-                if (in_.consumeNull())
-                    return true;
-                QString title;
-                if (!in_.string(title))
-                    return false;
-                w.windowTitle = std::move(title);
-                return true;
-            }
-            case Frame:
-                return frame(w.frame);
-            case DisplayId: {
-                qint64 id = 0;
-                if (!in_.integer(id, 0, std::numeric_limits<quint32>::max()))
-                    return false;
-                w.displayId = quint32(id);
-                return true;
-            }
-            case WindowIndex:
-                return in_.integer(w.windowIndex, lo, hi);
-            case ZIndex:
-                return in_.integer(w.zIndex, lo, hi);
-            case IsMinimized:
-                return in_.boolean(w.isMinimized);
-            case IsOtherSpace: {
-                if (in_.consumeNull())
-                    return true;
-                bool other = false;
-                if (!in_.boolean(other))
-                    return false;
-                w.isOtherSpace = other;
-                return true;
-            }
-            case Desktop: {
-                if (in_.consumeNull())
-                    return true;
-                qint64 desktop = 0;
-                if (!in_.integer(desktop, lo, hi))
-                    return false;
-                // No desktop is numbered below -1 (every desktop): such a value is unknown.
-                if (desktop >= -1)
-                    w.desktop = desktop;
-                return true;
-            }
-            }
-            return false;
-        });
-        return read && seen.hasAll({Id, AppBundleId, AppName, Frame, DisplayId, WindowIndex, ZIndex,
-                                    IsMinimized});
+            });
     }
 
     bool layout(Layout& l) {
@@ -274,96 +270,89 @@ private:
                                                     "windows",
                                                     "excludedAppBundleIds",
                                                     "excludedWindowIds"};
-        Seen seen;
-        size_t next = 0;
-        const bool read = in_.objectOf([&](std::string_view key) {
-            const int index = keyIndex(key, keys, next);
-            if (index < 0)
-                return in_.skipValue();
-            if (!seen.first(index))
-                return false;
-            switch (index) {
-            case Id:
-                return in_.uuid(l.id);
-            case Name:
-                return in_.string(l.name) && !nameLengthProblem(l.name);
-            case Icon:
-                return sharedString(l.icon);
-            case Hotkey: {
-                if (in_.consumeNull())
-                    return true;
-                QString hotkey;
-                if (!in_.string(hotkey))
-                    return false;
-                l.hotkey = std::move(hotkey);
-                return true;
-            }
-            case HotkeyModifiers: {
-                if (in_.consumeNull())
-                    return true;
-                qint64 modifiers = 0;
-                if (!in_.integer(modifiers, 0, std::numeric_limits<qint64>::max()))
-                    return false;
-                l.hotkeyModifiers = quint64(modifiers);
-                return true;
-            }
-            case HotkeyKeyCode: {
-                if (in_.consumeNull())
-                    return true;
-                qint64 code = 0;
-                if (!in_.integer(code, 0, std::numeric_limits<quint16>::max()))
-                    return false;
-                l.hotkeyKeyCode = quint16(code);
-                return true;
-            }
-            case CreatedAt:
-                return in_.real(l.createdAt.secondsSinceReference);
-            case UpdatedAt:
-                return in_.real(l.updatedAt.secondsSinceReference);
-            case MonitorConfig:
-                return monitorConfiguration(l.monitorConfig);
-            case Windows:
-                return in_.arrayOf([&] {
-                    WindowInfo w;
-                    if (!window(w))
+        return objectWithKeys(
+            keys, {Id, Name, Icon, CreatedAt, UpdatedAt, MonitorConfig, Windows}, [&](int index) {
+                switch (index) {
+                case Id:
+                    return in_.uuid(l.id);
+                case Name:
+                    return in_.string(l.name) && !nameLengthProblem(l.name);
+                case Icon:
+                    return sharedString(l.icon);
+                case Hotkey: {
+                    if (in_.consumeNull())
+                        return true;
+                    QString hotkey;
+                    if (!in_.string(hotkey))
                         return false;
-                    l.windows.push_back(std::move(w));
+                    l.hotkey = std::move(hotkey);
                     return true;
-                });
-            case ExcludedApps: {
-                if (in_.consumeNull())
-                    return true;
-                QSet<QString> set;
-                if (!in_.arrayOf([&] {
-                        QString id;
-                        if (!in_.string(id))
-                            return false;
-                        set.insert(std::move(id));
+                }
+                case HotkeyModifiers: {
+                    if (in_.consumeNull())
                         return true;
-                    }))
-                    return false;
-                l.excludedAppBundleIds = std::move(set);
-                return true;
-            }
-            case ExcludedWindows: {
-                if (in_.consumeNull())
+                    qint64 modifiers = 0;
+                    if (!in_.integer(modifiers, 0, std::numeric_limits<qint64>::max()))
+                        return false;
+                    l.hotkeyModifiers = quint64(modifiers);
                     return true;
-                QSet<QUuid> set;
-                if (!in_.arrayOf([&] {
-                        QUuid id;
-                        if (!in_.uuid(id))
-                            return false;
-                        set.insert(id);
+                }
+                case HotkeyKeyCode: {
+                    if (in_.consumeNull())
                         return true;
-                    }))
-                    return false;
-                l.excludedWindowIds = std::move(set);
-                return true;
-            }
-            }
-            return false;
-        });
-        return read && seen.hasAll({Id, Name, Icon, CreatedAt, UpdatedAt, MonitorConfig, Windows});
+                    qint64 code = 0;
+                    if (!in_.integer(code, 0, std::numeric_limits<quint16>::max()))
+                        return false;
+                    l.hotkeyKeyCode = quint16(code);
+                    return true;
+                }
+                case CreatedAt:
+                    return in_.real(l.createdAt.secondsSinceReference);
+                case UpdatedAt:
+                    return in_.real(l.updatedAt.secondsSinceReference);
+                case MonitorConfig:
+                    return monitorConfiguration(l.monitorConfig);
+                case Windows:
+                    return in_.arrayOf([&] {
+                        WindowInfo w;
+                        if (!window(w))
+                            return false;
+                        l.windows.push_back(std::move(w));
+                        return true;
+                    });
+                case ExcludedApps: {
+                    if (in_.consumeNull())
+                        return true;
+                    QSet<QString> set;
+                    if (!in_.arrayOf([&] {
+                            QString id;
+                            if (!in_.string(id))
+                                return false;
+                            set.insert(std::move(id));
+                            return true;
+                        }))
+                        return false;
+                    l.excludedAppBundleIds = std::move(set);
+                    return true;
+                }
+                case ExcludedWindows: {
+                    if (in_.consumeNull())
+                        return true;
+                    QSet<QUuid> set;
+                    if (!in_.arrayOf([&] {
+                            QUuid id;
+                            if (!in_.uuid(id))
+                                return false;
+                            set.insert(id);
+                            return true;
+                        }))
+                        return false;
+                    l.excludedWindowIds = std::move(set);
+                    return true;
+                }
+                }
+                return false;
+            });
     }
 
     // A text that recurs in many records (an application's name, an icon): records read from
