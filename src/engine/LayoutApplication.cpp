@@ -258,17 +258,30 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 retry.push_back(saved);
             }
         }
-        for (const GroupPlacement& placed : co_await placeWindows(std::move(paired)))
-            count(placed);
-
+        std::vector<GroupPlacement> prepared = co_await prepareGroup(std::move(paired));
         const bool anyVisible = std::any_of(app->windows.begin(), app->windows.end(),
                                             [](const WindowInfo& w) { return !w.isMinimized; });
-        if (anyVisible) {
+        // The application is activated as soon as its moves are sent, and the manager's
+        // answers come in during the activation's own wait, so a run waits once per
+        // application instead of twice. Where frames wait for their desktop to be shown, the
+        // windows must be on their desktops before anything is raised.
+        if (anyVisible && !platform_.windows->framesWaitForShownDesktop()) {
+            QCoro::Task<std::vector<GroupPlacement>> finishing = finishGroup(std::move(prepared));
             platform_.windows->activateApplication(pid);
             co_await wait(afterActivationForStackingWait);
+            for (const GroupPlacement& placed : co_await std::move(finishing))
+                count(placed);
+        } else {
+            for (const GroupPlacement& placed : co_await finishGroup(std::move(prepared)))
+                count(placed);
+            if (anyVisible) {
+                platform_.windows->activateApplication(pid);
+                co_await wait(afterActivationForStackingWait);
+            }
+        }
+        if (anyVisible)
             logLine(prefix + QStringLiteral("Activated ") + app->name +
                     QStringLiteral(" for z-order"));
-        }
     }
 
     // One more try for what was not placed, against each application's windows as they are now.
@@ -423,6 +436,12 @@ LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> p
 
 QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
 LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
+    std::vector<GroupPlacement> prepared = co_await prepareGroup(std::move(group));
+    co_return co_await finishGroup(std::move(prepared));
+}
+
+QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
+LayoutEngine::prepareGroup(std::vector<std::pair<WindowInfo, WindowId>> group) {
     std::vector<GroupPlacement> entries;
     entries.reserve(group.size());
     for (auto& [saved, window] : group) {
@@ -431,7 +450,11 @@ LayoutEngine::placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group) {
     }
     for (GroupPlacement& entry : entries)
         co_await prepareWindow(&entry);
+    co_return entries;
+}
 
+QCoro::Task<std::vector<LayoutEngine::GroupPlacement>>
+LayoutEngine::finishGroup(std::vector<GroupPlacement> entries) {
     // Every move is sent before any answer is awaited, so the window manager works through
     // them together and a window that never answers holds up none of the others.
     std::vector<WindowFrame> moves;

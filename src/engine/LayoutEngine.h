@@ -141,6 +141,12 @@ private:
     // answers awaited once, then each is read back and raised or minimised in turn.
     QCoro::Task<std::vector<GroupPlacement>>
     placeWindows(std::vector<std::pair<WindowInfo, WindowId>> group);
+    // placeWindows in two halves: everything up to the moves, then the moves sent, their
+    // answers awaited and each window read back and finished. The second half sends at once
+    // and suspends only to await the answers.
+    QCoro::Task<std::vector<GroupPlacement>>
+    prepareGroup(std::vector<std::pair<WindowInfo, WindowId>> group);
+    QCoro::Task<std::vector<GroupPlacement>> finishGroup(std::vector<GroupPlacement> entries);
     // Everything before the move; sets `placement` when the window is not to be moved.
     QCoro::Task<> prepareWindow(GroupPlacement* entry);
     // Everything after the move, with the frame read back in `entry->landed`.

@@ -603,6 +603,38 @@ private Q_SLOTS:
         QCOMPARE(b.frameOf(d), target.translated(0, 300));
     }
 
+    // The manager's answers to an application's moves are awaited during its activation's
+    // own wait, not before it; where frames wait for their desktop, every window is placed
+    // and raised before the application is.
+    void answersAreAwaitedDuringTheActivationWait_data() {
+        QTest::addColumn<bool>("framesWait");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("answers during the wait")
+            << false << QStringList{"frame W 100,50 640x480", "activate P", "raise W"};
+        QTest::newRow("frames wait for their desktop")
+            << true << QStringList{"frame W 100,50 640x480", "raise W", "activate P"};
+    }
+    void answersAreAwaitedDuringTheActivationWait() {
+        QFETCH(bool, framesWait);
+        QFETCH(QStringList, order);
+        Bench b;
+        b.desktop.setFramesWaitForShownDesktop(framesWait);
+        b.desktop.setFrameAnswerDelay(std::chrono::milliseconds(20));
+        const qint32 p = b.app(appP);
+        const WindowId w = b.window(p, "Main", elsewhere);
+        const ApplySummary summary = b.apply(layoutOf({saved(appP, "Main", target, 0)}));
+
+        QStringList actual = b.desktop.eventTexts();
+        actual.removeIf([](const QString& e) { return e.startsWith("unhide "); });
+        actual.removeLast(); // the final raise of the front-most application
+        QStringList expected;
+        for (QString e : order)
+            expected << e.replace("W", QString::number(w)).replace(" P", ' ' + QString::number(p));
+        QCOMPARE(actual, expected);
+        QCOMPARE(summary.placed, 1);
+        QCOMPARE(b.frameOf(w), target);
+    }
+
     void windowClosedDuringAWait() {
         Bench b;
         const qint32 p = b.app(appP);

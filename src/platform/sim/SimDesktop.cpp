@@ -266,6 +266,8 @@ WindowRead<bool> SimDesktop::windowMinimized(WindowId id) {
 
 QCoro::Task<> SimDesktop::setWindowFrame(WindowId id, QRectF frame) {
     events_.push_back({SimEvent::SetFrame, id, 0, frame, false, {}});
+    if (frameAnswerDelay_.count() > 0)
+        co_await QCoro::sleepFor(frameAnswerDelay_);
     SimWindow* w = window(id);
     const bool hidden =
         w && framesWait_ && w->desktop != allDesktops && w->desktop != currentDesktop_;

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -111,6 +112,9 @@ public:
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
     // As KWin 6: a frame asked for a window on a desktop not shown is not applied.
     void setFramesWaitForShownDesktop(bool waits) { framesWait_ = waits; }
+    // A frame is applied, and its request answered, only after this long, as a window
+    // manager's answer comes after a round of events.
+    void setFrameAnswerDelay(std::chrono::milliseconds delay) { frameAnswerDelay_ = delay; }
     // Reports windows opening and closing, as desktops with change events do; off by default,
     // so the engine polls as it must on desktops without them.
     void setReportsWindowChanges(bool reports) { reportsChanges_ = reports; }
@@ -201,6 +205,7 @@ private:
     int windowListReads_ = 0;
     bool reportsChanges_ = false;
     bool framesWait_ = false;
+    std::chrono::milliseconds frameAnswerDelay_{0};
     WindowChanges changes_;
     std::atomic<bool> trusted_{true};
     std::function<DesktopAccess(bool)> accessReport_;

@@ -683,21 +683,29 @@ QCoro::Task<> X11WindowSystem::setWindowFrames(std::vector<WindowFrame> frames) 
                              {}});
         }
     }
-    // Only these windows are read from here on: a whole new snapshot after every answer of the
-    // manager would cost a read of every window.
-    auto readAll = [this](std::vector<Move>& all) {
-        std::vector<xcb_window_t> ids;
-        for (const Move& move : all)
-            ids.push_back(move.id);
-        std::vector<std::optional<X11ClientWindow>> read = readWindowsNow(ids);
-        for (size_t i = 0; i < all.size(); ++i)
-            all[i].window = std::move(read[i]);
-        std::erase_if(all, [](const Move& move) { return !move.window; });
-    };
+    // The windows as this turn's snapshot (or a move's read since) has them; only those it
+    // does not hold are read. From here on only these windows are read: a whole new snapshot
+    // after every answer of the manager would cost a read of every window.
     std::vector<xcb_window_t> asked;
     for (const Move& move : moves)
         asked.push_back(move.id);
-    readAll(moves);
+    {
+        std::vector<xcb_window_t> unread;
+        for (Move& move : moves) {
+            if (const auto moved = moved_.find(move.id); moved != moved_.end())
+                move.window = moved->second;
+            else if (const X11ClientWindow* known = snapshot_->window(move.id))
+                move.window = *known;
+            else
+                unread.push_back(move.id);
+        }
+        std::vector<std::optional<X11ClientWindow>> read = readWindowsNow(unread);
+        size_t next = 0;
+        for (Move& move : moves)
+            if (next < unread.size() && move.id == unread[next])
+                move.window = std::move(read[next++]);
+        std::erase_if(moves, [](const Move& move) { return !move.window; });
+    }
 
     // Maximised and fullscreen windows ignore moves, and leaving those states later would
     // restore the old geometry: leave them first.
@@ -756,7 +764,11 @@ QCoro::Task<> X11WindowSystem::setWindowFrames(std::vector<WindowFrame> frames) 
         move.current = move.window->frame;
         sending.push_back(&move);
     }
-    invalidate();
+    // The snapshot outlives the send: a move changes no window's stacking, state or desktop,
+    // which is what the caller may read before the answers (to raise the application), and
+    // the frames of these windows are answered from their read at the end of the move.
+    for (const Move* move : sending)
+        moved_.erase(move->id);
     for (int attempt = 0; attempt < 2 && !sending.empty(); ++attempt) {
         std::vector<AwaitedAnswer> awaited;
         for (const Move* move : sending) {

@@ -5,7 +5,8 @@
 // pipelined waves (the root's lists, then every window's attributes in one go, then, only for
 // window managers that publish no frame extents, the frame windows), so the number of trips
 // to the server does not grow with the number of windows. The snapshot lives until control
-// returns to the event loop (a zero timer) or until any write through this object:
+// returns to the event loop (a zero timer) or until any write through this object but a move
+// (which changes only frames, and answers those from its own read):
 // a capture that runs from start to end without yielding sees one consistent desktop, and a
 // layout application that waits between steps sees the desktop as it is after each wait.
 // `invalidate()` drops it by hand. What a window says about itself rather than its state (its
