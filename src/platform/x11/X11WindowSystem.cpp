@@ -170,9 +170,9 @@ void X11WindowSystem::watchClientList() {
     xcb_flush(connection_.xcb());
 }
 
-const X11DesktopSnapshot& X11WindowSystem::snapshot() {
+const X11DesktopSnapshot& X11WindowSystem::snapshot(bool everyState) {
     if (!snapshot_) {
-        snapshot_ = buildSnapshot();
+        snapshot_ = buildSnapshot(everyState);
         expiry_.start();
     }
     return *snapshot_;
@@ -184,7 +184,7 @@ void X11WindowSystem::noteVanished(xcb_window_t window, const char* request) {
                 .arg(QLatin1String(request)));
 }
 
-std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
+std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot(bool everyState) {
     auto snapshot = std::make_unique<X11DesktopSnapshot>();
     if (!connection_.isAlive())
         return snapshot;
@@ -247,15 +247,24 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot() {
             if (known.insert(id).second)
                 ids.push_back(id);
     }
+    std::vector<xcb_window_t> reading;
     std::vector<X11WindowRequest> requests;
-    requests.reserve(ids.size());
     for (xcb_window_t id : ids) {
         const X11ClientWindow* before = previous_ ? previous_->window(id) : nullptr;
-        requests.push_back(
-            requestWindow(id, before && !before->describedUntil.hasExpired() ? before : nullptr));
+        if (before && before->describedUntil.hasExpired())
+            before = nullptr;
+        if (before && !everyState) {
+            X11ClientWindow carried = *before;
+            carried.stateRead = false;
+            carried.application = -1;
+            snapshot->windows.emplace(id, std::move(carried));
+            continue;
+        }
+        reading.push_back(id);
+        requests.push_back(requestWindow(id, before));
     }
-    for (size_t i = 0; i < ids.size(); ++i) {
-        X11ClientWindow window = collectWindow(ids[i], requests[i]);
+    for (size_t i = 0; i < reading.size(); ++i) {
+        X11ClientWindow window = collectWindow(reading[i], requests[i]);
         if (!window.readable && isVanishedWindowError(window.readError))
             noteVanished(window.id, "the window list read");
         snapshot->windows.emplace(window.id, std::move(window));
@@ -383,11 +392,12 @@ X11ClientWindow X11WindowSystem::collectWindow(xcb_window_t id, X11WindowRequest
 }
 
 std::vector<std::optional<X11ClientWindow>>
-X11WindowSystem::readWindowsNow(const std::vector<xcb_window_t>& ids) {
+X11WindowSystem::readWindowsNow(const std::vector<xcb_window_t>& ids,
+                                const X11DesktopSnapshot* described) {
     std::vector<X11WindowRequest> requests;
     requests.reserve(ids.size());
     for (xcb_window_t id : ids)
-        requests.push_back(requestWindow(id));
+        requests.push_back(requestWindow(id, described ? described->window(id) : nullptr));
     X11DesktopSnapshot batch;
     for (size_t i = 0; i < ids.size(); ++i) {
         X11ClientWindow window = collectWindow(ids[i], requests[i]);
@@ -403,14 +413,50 @@ X11WindowSystem::readWindowsNow(const std::vector<xcb_window_t>& ids) {
     return windows;
 }
 
+void X11WindowSystem::readStates(const std::vector<xcb_window_t>& ids) {
+    X11DesktopSnapshot& s = *snapshot_;
+    std::vector<xcb_window_t> unread;
+    for (xcb_window_t id : ids)
+        if (const X11ClientWindow* window = s.window(id); window && !window->stateRead)
+            unread.push_back(id);
+    if (unread.empty())
+        return;
+    std::vector<std::optional<X11ClientWindow>> read = readWindowsNow(unread, &s);
+    for (size_t i = 0; i < unread.size(); ++i) {
+        X11ClientWindow& kept = s.windows[unread[i]];
+        const int application = kept.application;
+        if (read[i]) {
+            kept = std::move(*read[i]);
+        } else {
+            kept.readable = false; // gone since the window list was read
+            noteVanished(unread[i], "the window list read");
+        }
+        kept.application = application;
+        kept.stateRead = true;
+    }
+}
+
+const X11ClientWindow* X11WindowSystem::windowWithState(xcb_window_t id) {
+    const X11DesktopSnapshot& s = snapshot();
+    const X11ClientWindow* window = s.window(id);
+    if (window && !window->stateRead) {
+        if (window->application >= 0)
+            readStates(s.applications[size_t(window->application)].windows);
+        else
+            readStates({id});
+    }
+    return s.window(id);
+}
+
 // Window managers that publish no frame extents: the frame is the root's child that holds
-// the client. Walks up all such windows together, one wave per level.
+// the client. Walks up all such windows together, one wave per level. Windows carried without
+// a read keep the frame found when they were read.
 void X11WindowSystem::resolveFrameWindows(X11DesktopSnapshot& snapshot) {
     xcb_connection_t* c = connection_.xcb();
     const xcb_window_t root = connection_.root();
     std::vector<std::pair<X11ClientWindow*, xcb_window_t>> climbing;
     for (auto& [id, window] : snapshot.windows)
-        if (window.readable && !window.hasFrameExtents)
+        if (window.readable && window.stateRead && !window.hasFrameExtents)
             climbing.emplace_back(&window, window.id);
 
     for (int level = 0; level < 9 && !climbing.empty(); ++level) {
@@ -538,9 +584,15 @@ bool X11WindowSystem::supports(const X11DesktopSnapshot& s, Atom hint) const {
 }
 
 std::optional<std::vector<ListedWindow>> X11WindowSystem::windowList() {
-    const X11DesktopSnapshot& s = snapshot();
+    const X11DesktopSnapshot& s = snapshot(true);
     if (!s.listReadable)
         return std::nullopt;
+    {
+        std::vector<xcb_window_t> every;
+        for (const auto& [id, window] : s.windows)
+            every.push_back(id);
+        readStates(every);
+    }
     std::vector<ListedWindow> entries;
     entries.reserve(s.stacking.size());
     for (auto it = s.stacking.rbegin(); it != s.stacking.rend(); ++it) {
@@ -595,7 +647,7 @@ WindowRead<std::vector<WindowId>> X11WindowSystem::applicationWindows(qint32 pid
 const X11ClientWindow* X11WindowSystem::readableWindow(WindowId window) {
     if (window > 0xFFFFFFFFu)
         return nullptr;
-    return snapshot().window(static_cast<xcb_window_t>(window));
+    return windowWithState(static_cast<xcb_window_t>(window));
 }
 
 WindowRead<QString> X11WindowSystem::windowTitle(WindowId id) {
@@ -694,7 +746,7 @@ QCoro::Task<> X11WindowSystem::setWindowFrames(std::vector<WindowFrame> frames) 
         for (Move& move : moves) {
             if (const auto moved = moved_.find(move.id); moved != moved_.end())
                 move.window = moved->second;
-            else if (const X11ClientWindow* known = snapshot_->window(move.id))
+            else if (const X11ClientWindow* known = windowWithState(move.id))
                 move.window = *known;
             else
                 unread.push_back(move.id);
@@ -890,7 +942,7 @@ void X11WindowSystem::raiseWindow(WindowId id) {
     minimizeRequests_.erase(window);
     // Activating a window on another desktop makes the manager switch to that desktop: such a
     // window is only put on top of its own desktop.
-    const X11ClientWindow* described = snapshot_ ? snapshot_->window(window) : nullptr;
+    const X11ClientWindow* described = snapshot_ ? windowWithState(window) : nullptr;
     if (described && !onCurrentDesktop(*snapshot_, *described)) {
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(connection_.xcb(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
@@ -906,6 +958,7 @@ void X11WindowSystem::activateApplication(qint32 pid) {
     const X11Application* application = s.applicationWithPid(pid);
     if (!application)
         return;
+    readStates(application->windows);
     std::unordered_set<xcb_window_t> own(application->windows.begin(), application->windows.end());
     std::vector<xcb_window_t> raising; // bottom-most first
     for (xcb_window_t id : s.stacking) {

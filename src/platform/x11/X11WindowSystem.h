@@ -4,7 +4,11 @@
 // Reads are served from a snapshot of every client window, built on the first read in a few
 // pipelined waves (the root's lists, then every window's attributes in one go, then, only for
 // window managers that publish no frame extents, the frame windows), so the number of trips
-// to the server does not grow with the number of windows. The snapshot lives until control
+// to the server does not grow with the number of windows. A window whose description is
+// still good (see below) joins a new snapshot without a read: its state is read, with that of
+// every window of its application, when the first of them is asked about, and every state
+// at once for the window list; so a layout application that asks about one application
+// after another reads only the windows it places. The snapshot lives until control
 // returns to the event loop (a zero timer) or until any write through this object but a move
 // (which changes only frames, and answers those from its own read):
 // a capture that runs from start to end without yielding sees one consistent desktop, and a
@@ -54,6 +58,9 @@ struct FrameInsets {
 struct X11ClientWindow {
     xcb_window_t id = XCB_WINDOW_NONE;
     bool readable = false; // false when the window vanished during the read
+    // False for a window carried into a snapshot on its description alone: its state (title,
+    // frame, states, desktop) is from an earlier read and is read again before any use.
+    bool stateRead = true;
     std::optional<QString> title;
     QRect client;
     QRect frame;
@@ -135,8 +142,9 @@ public:
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     WindowChanges* windowChanges() override { return &changes_; }
 
-    // The current snapshot, built if there is none.
-    const X11DesktopSnapshot& snapshot();
+    // The current snapshot, built if there is none; with `everyState`, one built now reads
+    // every window's state in the same wave.
+    const X11DesktopSnapshot& snapshot(bool everyState = false);
     void invalidate() {
         if (snapshot_)
             previous_ = std::move(snapshot_);
@@ -171,13 +179,19 @@ private:
     // delays the others by no more than that wait.
     QCoro::Task<std::vector<std::optional<X11ClientWindow>>>
     settledWindows(std::vector<AwaitedAnswer> awaited);
-    std::unique_ptr<X11DesktopSnapshot> buildSnapshot();
+    std::unique_ptr<X11DesktopSnapshot> buildSnapshot(bool everyState);
     X11WindowRequest requestWindow(xcb_window_t window, const X11ClientWindow* described = nullptr);
     X11ClientWindow collectWindow(xcb_window_t window, X11WindowRequest& request);
     // Windows as they are now, read apart from the snapshot in one wave (where a new snapshot
-    // would read every window); nullopt for each that cannot be read.
+    // would read every window); nullopt for each that cannot be read. With `described`, the
+    // windows it holds have only their state read.
     std::vector<std::optional<X11ClientWindow>>
-    readWindowsNow(const std::vector<xcb_window_t>& windows);
+    readWindowsNow(const std::vector<xcb_window_t>& windows,
+                   const X11DesktopSnapshot* described = nullptr);
+    // Reads the state of those of these windows the snapshot carries unread, in one wave.
+    void readStates(const std::vector<xcb_window_t>& windows);
+    // The snapshot's window with its state read, and that of its application's windows.
+    const X11ClientWindow* windowWithState(xcb_window_t window);
     void resolveFrameWindows(X11DesktopSnapshot& snapshot);
     void groupApplications(X11DesktopSnapshot& snapshot);
     const X11ClientWindow* readableWindow(WindowId window);
