@@ -140,6 +140,11 @@ function makeCore(gi, shell) {
             this._connectors = [];
             this._stateIdle = 0;
             this._indicator = null;
+            // The icon's menu has a manager of its own: in the panel's, beside the placeholder
+            // menu the icon's button registers there with the same source, GNOME Shell 48
+            // opened it as soon as the pointer came over the icon, and its grab took the click
+            // meant to open Tavorin. Made once, as on GNOME 43 a manager keeps a stage handler.
+            this._indicatorMenus = new PopupMenu.PopupMenuManager(Main.panel);
             // The first document waits (a little) for the connector names, so monitors do not
             // change names under Tavorin right after it starts.
             this._connectorsKnown = new Promise(resolve => {
@@ -691,7 +696,7 @@ function makeCore(gi, shell) {
             const menu = new PopupMenu.PopupMenu(button, 0.5, St.Side.TOP);
             menu.actor.hide();
             Main.uiGroup.add_child(menu.actor);
-            Main.panel.menuManager.addMenu(menu);
+            this._indicatorMenus.addMenu(menu);
             menu.addAction(openLabel, () => this._indicatorEvent('open'));
             menu.addAction(quitLabel, () => this._indicatorEvent('quit'));
             // On release, as buttons act: a press right after a pointer appears can be lost.

@@ -37,6 +37,16 @@ QList<QAccessibleInterface*> accessibleOfRole(QWindow& window, QAccessible::Role
     return found;
 }
 
+QAccessibleInterface* findRadioButton(QWindow& window, const QString& name) {
+    QAccessibleInterface* found = findAccessible(window, QAccessible::RadioButton, name);
+    return found ? found : findAccessible(window, QAccessible::Button, name);
+}
+
+QList<QAccessibleInterface*> radioButtons(QWindow& window) {
+    return accessibleOfRole(window, QAccessible::RadioButton) +
+           accessibleOfRole(window, QAccessible::Button);
+}
+
 QString describeTree(QWindow& window) {
     QAccessible::setActive(true);
     QString text;

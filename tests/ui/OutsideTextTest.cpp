@@ -124,7 +124,7 @@ private Q_SLOTS:
 
         // The new-profile sheet lists the layouts and names the displays.
         popup.window.invokeOnRoot("openNewProfileSheet");
-        QVERIFY(hasNamed(popup.window, QAccessible::Button, layoutName));
+        QVERIFY(QTest::qWaitFor([&] { return findRadioButton(popup.window, layoutName); }));
         QVERIFY2(markupReaders(popup.window).isEmpty(),
                  qPrintable(markupReaders(popup.window).join(u'\n')));
         QVERIFY(pressButton(popup.window, QStringLiteral("Cancel")));

@@ -276,7 +276,7 @@ private Q_SLOTS:
         popup.window.invokeOnRoot("openNewLayoutSheet");
         QTRY_COMPARE(focusedName(window), QStringLiteral("Layout Name"));
         const auto checkedIcon = [&] {
-            for (QAccessibleInterface* cell : accessibleOfRole(window, QAccessible::Button))
+            for (QAccessibleInterface* cell : radioButtons(window))
                 if (cell->state().checkable && cell->state().checked)
                     return cell->text(QAccessible::Name);
             return QString();
@@ -295,9 +295,8 @@ private Q_SLOTS:
             QString icon;
         };
         const QList<Step> steps = {
-            {Qt::Key_Left, "Windows"}, {Qt::Key_Right, "Code"},
-            {Qt::Key_Down, "Message"},  {Qt::Key_Down, "Message"},
-            {Qt::Key_Up, "Code"},
+            {Qt::Key_Left, "Windows"}, {Qt::Key_Right, "Code"}, {Qt::Key_Down, "Message"},
+            {Qt::Key_Down, "Message"}, {Qt::Key_Up, "Code"},
         };
         for (const Step& step : steps) {
             QTest::keyClick(&window, step.key);

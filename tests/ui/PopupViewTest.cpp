@@ -443,11 +443,7 @@ private Q_SLOTS:
         };
         QCOMPARE(unnamed(), QStringList());
         QVERIFY(pressButton(popup.window, QStringLiteral("Save Current Layout")));
-        // The icons are buttons or radio buttons, as the grid is made.
-        const auto icon = [&](const QString& name) {
-            return findAccessible(popup.window, QAccessible::Button, name) ||
-                   findAccessible(popup.window, QAccessible::RadioButton, name);
-        };
+        const auto icon = [&](const QString& name) { return findRadioButton(popup.window, name); };
         QTRY_VERIFY2(icon(QStringLiteral("Game controller")),
                      qPrintable(describeTree(popup.window).right(800)));
         QVERIFY(icon(QStringLiteral("Palette")));

@@ -1,6 +1,8 @@
 #include "ScreenshotCompare.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,19 +19,20 @@ QString referenceDirectory() {
     return QStringLiteral(TAVORIN_SOURCE_DIR "/tests/ui/reference");
 }
 
-} // namespace
+// A Qt release that places glyphs differently keeps its own pictures in "qtMAJOR.MINOR"; the
+// others are shared with the main set.
+QString referencePath(const QString& name) {
+    const QVersionNumber qt = QLibraryInfo::version();
+    const QString own = referenceDirectory() +
+                        QStringLiteral("/qt%1.%2/").arg(qt.majorVersion()).arg(qt.minorVersion()) +
+                        name + QStringLiteral(".png");
+    if (QFileInfo::exists(own))
+        return own;
+    return referenceDirectory() + u'/' + name + QStringLiteral(".png");
+}
 
-ScreenshotResult compareWithReference(const QImage& grab, const QString& name) {
-    const QImage actual = grab.convertToFormat(QImage::Format_ARGB32);
-    const QString referencePath = referenceDirectory() + u'/' + name + QStringLiteral(".png");
-    const QString actualPath =
-        QDir::temp().filePath(QStringLiteral("tavorin-") + name + QStringLiteral("-actual.png"));
-    if (qEnvironmentVariableIntValue("TAVORIN_UPDATE_REFERENCES") == 1) {
-        QDir().mkpath(referenceDirectory());
-        const bool saved = actual.save(referencePath);
-        return {saved, saved ? QString() : QStringLiteral("could not write ") + referencePath};
-    }
-    actual.save(actualPath);
+ScreenshotResult compare(const QImage& actual, const QString& referencePath,
+                         const QString& actualPath) {
     const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_ARGB32);
     if (reference.isNull())
         return {false, QStringLiteral("no reference %1 (grab at %2; TAVORIN_UPDATE_REFERENCES=1 "
@@ -60,6 +63,29 @@ ScreenshotResult compareWithReference(const QImage& grab, const QString& name) {
                            .arg(differing)
                            .arg(referencePath, actualPath)};
     return {true, {}};
+}
+
+} // namespace
+
+ScreenshotResult compareWithReference(const QImage& grab, const QString& name) {
+    const QImage actual = grab.convertToFormat(QImage::Format_ARGB32);
+    const QString reference = referencePath(name);
+    const QString actualPath =
+        QDir::temp().filePath(QStringLiteral("tavorin-") + name + QStringLiteral("-actual.png"));
+    if (qEnvironmentVariableIntValue("TAVORIN_UPDATE_REFERENCES") == 1) {
+        // Elsewhere only the pictures that no longer match: the folder may hold one Qt
+        // release's own pictures, which fall back to the main set for the rest.
+        const QString elsewhere = qEnvironmentVariable("TAVORIN_UPDATE_REFERENCES_INTO");
+        if (!elsewhere.isEmpty() && compare(actual, reference, actualPath).matches)
+            return {true, {}};
+        const QString target =
+            elsewhere.isEmpty() ? reference : elsewhere + u'/' + name + QStringLiteral(".png");
+        QDir().mkpath(QFileInfo(target).path());
+        const bool saved = actual.save(target);
+        return {saved, saved ? QString() : QStringLiteral("could not write ") + target};
+    }
+    actual.save(actualPath);
+    return compare(actual, reference, actualPath);
 }
 
 } // namespace tavorin::test

@@ -1,5 +1,7 @@
-// Compares a grab of the interface with a reference picture kept in the repository. Set
-// TAVORIN_UPDATE_REFERENCES=1 to write the grabs as the new references on purpose.
+// Compares a grab of the interface with a reference picture kept in the repository: the running
+// Qt release's own (reference/qtMAJOR.MINOR/) where it has one, else the main set. Set
+// TAVORIN_UPDATE_REFERENCES=1 to write the grabs as the new references on purpose, and
+// TAVORIN_UPDATE_REFERENCES_INTO=FOLDER to write there only the ones that no longer match.
 #pragma once
 
 #include <QImage>

@@ -85,10 +85,12 @@ ColumnLayout {
                 width: 26
                 height: 26
                 focusPolicy: Qt.StrongFocus
-                // The button's own state is what screen readers are told; the form owns it.
+                // The button's own state is what screen readers are told; the form owns it. A check
+                // box: Qt 6.4 reports a checkable button as one whatever its role, and later Qt
+                // tells no checked state for the button role.
                 checkable: true
                 checked: selected
-                Accessible.role: Accessible.Button
+                Accessible.role: Accessible.CheckBox
                 Accessible.name: formView.form.dayNames[index]
                 Accessible.onPressAction: clicked()
                 Accessible.onToggleAction: clicked()
