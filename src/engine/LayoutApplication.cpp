@@ -3,6 +3,8 @@
 // application last. Every wait suspends the run so the event loop stays live.
 #include "engine/LayoutEngine.h"
 
+#include "engine/EngineLogText.h"
+
 #include "platform/AppLauncher.h"
 #include "store/AppState.h"
 #include "support/Log.h"
@@ -31,7 +33,9 @@ constexpr double afterActivationForStackingWait = 0.1;
 constexpr double afterRestoreWait = 0.3;
 constexpr double beforeRetryWait = 1.0;
 
-const QString prefix = QStringLiteral("LayoutEngine: ");
+using engineLog::appTag;
+using engineLog::prefix;
+using engineLog::titleOrUntitled;
 
 // One application of the layout and its saved windows, in layout order.
 struct AppGroup {
@@ -66,14 +70,6 @@ QString integer(double value) {
 QString frameText(const QRectF& frame) {
     return QStringLiteral("(") + integer(frame.x()) + u',' + integer(frame.y()) +
            QStringLiteral(") ") + integer(frame.width()) + u'x' + integer(frame.height());
-}
-
-QString appTag(const QString& appName) {
-    return prefix + u'[' + appName + QStringLiteral("] ");
-}
-
-QString titleOrUntitled(const WindowInfo& window) {
-    return window.windowTitle.value_or(QStringLiteral("untitled"));
 }
 
 bool isFinite(const QRectF& frame) {

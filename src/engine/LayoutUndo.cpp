@@ -2,6 +2,8 @@
 // touched it, and undo places them back through the same grouped placement as a run.
 #include "engine/LayoutEngine.h"
 
+#include "engine/EngineLogText.h"
+
 #include "engine/LayoutRunQueue.h"
 #include "support/Log.h"
 
@@ -11,11 +13,10 @@ namespace tavorin {
 
 namespace {
 
-const QString prefix = QStringLiteral("LayoutEngine: ");
+using engineLog::prefix;
 
 QString described(const WindowInfo& window) {
-    return u'\'' + window.windowTitle.value_or(QStringLiteral("untitled")) +
-           QStringLiteral("' of ") + window.appName;
+    return u'\'' + engineLog::titleOrUntitled(window) + QStringLiteral("' of ") + window.appName;
 }
 
 } // namespace

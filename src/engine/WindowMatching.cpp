@@ -2,6 +2,8 @@
 // then by nearness of frame, then by position in the application's window list.
 #include "engine/LayoutEngine.h"
 
+#include "engine/EngineLogText.h"
+
 #include "support/Log.h"
 
 #include <algorithm>
@@ -31,12 +33,10 @@ bool isOtherSpace(const WindowInfo& window) {
     return window.isOtherSpace.value_or(false);
 }
 
-QString titleOrUntitled(const WindowInfo& window) {
-    return window.windowTitle.value_or(QStringLiteral("untitled"));
-}
+using engineLog::titleOrUntitled;
 
 QString appPrefix(const WindowInfo& window) {
-    return QStringLiteral("LayoutEngine: [") + window.appName + QStringLiteral("] ");
+    return engineLog::appTag(window.appName);
 }
 
 } // namespace

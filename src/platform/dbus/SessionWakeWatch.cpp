@@ -13,7 +13,7 @@ namespace tavorin {
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.login1");
+const QString login1Service = QStringLiteral("org.freedesktop.login1");
 const QString managerPath = QStringLiteral("/org/freedesktop/login1");
 const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
@@ -26,19 +26,20 @@ SessionWakeWatch::SessionWakeWatch(QDBusConnection systemBus, QObject* parent)
         unavailable(QStringLiteral("no system bus - ") + bus_.lastError().message());
         return;
     }
-    bus_.connect(service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
-                 SLOT(prepareForSleep(bool)));
+    bus_.connect(login1Service, managerPath, managerInterface, QStringLiteral("PrepareForSleep"),
+                 this, SLOT(prepareForSleep(bool)));
     findSession();
 }
 
 void SessionWakeWatch::findSession() {
     // The desktop session names itself; a process started outside one is found by its pid.
     const QString sessionId = qEnvironmentVariable("XDG_SESSION_ID");
-    QDBusMessage call = sessionId.isEmpty()
-                            ? QDBusMessage::createMethodCall(service, managerPath, managerInterface,
-                                                             QStringLiteral("GetSessionByPID"))
-                            : QDBusMessage::createMethodCall(service, managerPath, managerInterface,
-                                                             QStringLiteral("GetSession"));
+    QDBusMessage call =
+        sessionId.isEmpty()
+            ? QDBusMessage::createMethodCall(login1Service, managerPath, managerInterface,
+                                             QStringLiteral("GetSessionByPID"))
+            : QDBusMessage::createMethodCall(login1Service, managerPath, managerInterface,
+                                             QStringLiteral("GetSession"));
     if (sessionId.isEmpty())
         call << static_cast<uint>(getpid());
     else
@@ -53,8 +54,8 @@ void SessionWakeWatch::findSession() {
                     return;
                 }
                 sessionPath_ = reply.value().path();
-                bus_.connect(service, sessionPath_, sessionInterface, QStringLiteral("Unlock"),
-                             this, SLOT(sessionUnlocked()));
+                bus_.connect(login1Service, sessionPath_, sessionInterface,
+                             QStringLiteral("Unlock"), this, SLOT(sessionUnlocked()));
                 Q_EMIT ready();
             });
 }
