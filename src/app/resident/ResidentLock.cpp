@@ -1,6 +1,7 @@
 #include "app/resident/ResidentLock.h"
 
 #include "store/Preferences.h"
+#include "support/ErrnoText.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,6 @@
 namespace tavorin {
 
 namespace {
-
-QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // Reads "<pid>\n<bus address>\n" from the lock file.
 std::optional<ResidentOwner> readOwner(int fd) {

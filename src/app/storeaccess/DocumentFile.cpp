@@ -1,4 +1,5 @@
 #include "app/storeaccess/DocumentFile.h"
+#include "support/ErrnoText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,10 +10,6 @@
 namespace tavorin {
 
 namespace {
-
-QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 bool isRegular(int fd, struct stat* st, QString* error) {
     if (::fstat(fd, st) != 0) {
