@@ -15,15 +15,18 @@ namespace tavorin {
 
 namespace {
 
-const QString shellService = QStringLiteral("org.gnome.Shell.Extensions");
-const QString shellPath = QStringLiteral("/org/gnome/Shell/Extensions");
+// The shell's own object, not the org.gnome.Shell.Extensions name: that one is a separate
+// program the bus starts on the first call, which only relays to the shell.
+const QString shellService = QStringLiteral("org.gnome.Shell");
+const QString shellPath = QStringLiteral("/org/gnome/Shell");
+const QString extensionsInterface = QStringLiteral("org.gnome.Shell.Extensions");
 
 // GNOME Shell's ExtensionState values.
 constexpr int stateEnabled = 1;
 
 QDBusMessage shellCall(const QString& method) {
     QDBusMessage call =
-        QDBusMessage::createMethodCall(shellService, shellPath, shellService, method);
+        QDBusMessage::createMethodCall(shellService, shellPath, extensionsInterface, method);
     call.setArguments({gnomeExtensionUuid});
     return call;
 }

@@ -1,6 +1,7 @@
 #include "GnomeShellFixture.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QUuid>
+#include <QVariantMap>
 
 namespace tavorin::test {
 
@@ -167,16 +169,25 @@ bool GnomeShellFixture::start() {
         [&] {
             if (!shell_.isRunning())
                 return true;
-            QDBusMessage hello =
-                options_.extension == Extension::Enabled
-                    ? QDBusMessage::createMethodCall(
-                          QStringLiteral("org.tavorin.Shell"), QStringLiteral("/org/tavorin/Shell"),
-                          QStringLiteral("org.tavorin.Shell1"), QStringLiteral("Hello"))
-                    : QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Extensions"),
-                                                     QStringLiteral("/org/gnome/Shell/Extensions"),
-                                                     QStringLiteral("org.gnome.Shell.Extensions"),
-                                                     QStringLiteral("ListExtensions"));
-            return connection.call(hello).type() == QDBusMessage::ReplyMessage;
+            if (options_.extension == Extension::Enabled)
+                return connection
+                           .call(QDBusMessage::createMethodCall(
+                               QStringLiteral("org.tavorin.Shell"),
+                               QStringLiteral("/org/tavorin/Shell"),
+                               QStringLiteral("org.tavorin.Shell1"), QStringLiteral("Hello")))
+                           .type() == QDBusMessage::ReplyMessage;
+            // Asked of the shell itself: the org.gnome.Shell.Extensions name is a relay the bus
+            // starts on demand, and one started before the shell could hang these calls.
+            QDBusMessage info = QDBusMessage::createMethodCall(
+                QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
+            info.setArguments({extensionUuid});
+            const QDBusMessage reply = connection.call(info);
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                return false;
+            // A disabled extension counts once the shell has read it from disk.
+            return options_.extension == Extension::Absent ||
+                   !qdbus_cast<QVariantMap>(reply.arguments().value(0)).isEmpty();
         },
         90000);
     if (!up || !shell_.isRunning()) {
