@@ -116,6 +116,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     setApplyingLayoutName(layout.name);
     setLastError(std::nullopt);
     beginKeepingWindows(layout.name);
+    platform_.windows->keepWindowDescriptions(true);
 
     // Running check.
     const std::vector<AppGroup> apps = groupByApplication(included);
@@ -326,6 +327,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     desktopsDone_.clear();
     desktopsNotKept_.clear();
     endKeepingWindows();
+    platform_.windows->keepWindowDescriptions(false);
     if (store_)
         store_->setLastAppliedLayoutId(layout.id);
     setApplyingLayoutName(std::nullopt);

@@ -146,6 +146,12 @@ public:
     // set, only its desktop.
     virtual bool windowTiled(WindowId) { return false; }
 
+    // Said at the start and end of a layout run: what windows say about themselves (their
+    // application, process and kind) may be taken as read until the run ends, since a run
+    // asks about one application after another for a second or more. A window system that
+    // reads nothing ahead ignores it.
+    virtual void keepWindowDescriptions(bool) {}
+
     // Where the desktop reports window changes as they happen, if it does; nullptr where they
     // can only be polled for.
     virtual WindowChanges* windowChanges() { return nullptr; }

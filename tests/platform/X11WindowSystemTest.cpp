@@ -43,6 +43,7 @@ private Q_SLOTS:
     void absurdFramesStayWithinTheScreens();
     void minimiseAndRestore();
     void activateApplicationRaisesItsWindowsInOrder();
+    void laterActivationsTakeTheirTimeFromTheRead();
     void openingAndClosingWindowsAreReported();
 };
 
@@ -478,6 +479,46 @@ void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
     }));
     desktop.windows().invalidate();
     QCOMPARE(desktop.windows().windowMinimized(*hidden).value, std::optional<bool>(true));
+}
+
+// Once a process has activated a window, each read of the desktop brings the server's time
+// along: the manager takes an activation stamped with it, and the activation adds no trip.
+void X11WindowSystemTest::laterActivationsTakeTheirTimeFromTheRead() {
+    X11Desktop desktop;
+    QVERIFY2(desktop.start(), qPrintable(desktop.harness.errorText()));
+    X11WindowSystem& ws = desktop.windows();
+    TestClient& first = desktop.client();
+    TestClient& second = desktop.client();
+    ClientWindowSpec secondSpec;
+    secondSpec.className = QStringLiteral("Second");
+    auto firstWindow = desktop.open(first, ClientWindowSpec{});
+    auto secondWindow = desktop.open(second, secondSpec);
+    QVERIFY(firstWindow && secondWindow);
+    auto activeIs = [&](xcb_window_t window) {
+        return waitUntil([&] {
+            return desktop.harness.cardinalsProperty(desktop.harness.root(), "_NET_ACTIVE_WINDOW",
+                                                     XCB_ATOM_WINDOW) ==
+                   std::vector<uint32_t>{window};
+        });
+    };
+    X11Connection& connection = desktop.platform->connection();
+    for (auto [pid, window] :
+         {std::pair{first.pid(), *firstWindow}, std::pair{second.pid(), *secondWindow},
+          std::pair{first.pid(), *firstWindow}}) {
+        // What the same read costs without an activation.
+        ws.invalidate();
+        connection.resetCounters();
+        ws.windowMinimized(window);
+        const quint64 readTrips = connection.roundTrips();
+
+        ws.invalidate();
+        connection.resetCounters();
+        ws.activateApplication(qint32(pid));
+        const quint64 activationTrips = connection.roundTrips();
+        QVERIFY(activeIs(window));
+        if (window == *secondWindow)
+            QCOMPARE(activationTrips, readTrips);
+    }
 }
 
 // A launched application's window is waited for through these reports, not only by polling.

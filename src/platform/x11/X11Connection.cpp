@@ -181,9 +181,7 @@ void X11Connection::resetCounters() {
     replies_ = 0;
 }
 
-xcb_timestamp_t X11Connection::serverTime() {
-    if (!isAlive())
-        return XCB_CURRENT_TIME;
+unsigned int X11Connection::sendTimestampRequest() {
     if (timestampWindow_ == XCB_WINDOW_NONE) {
         timestampWindow_ = xcb_generate_id(connection_);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -192,22 +190,64 @@ xcb_timestamp_t X11Connection::serverTime() {
                           &mask);
     }
     // A zero-length append changes nothing but makes the server stamp a PropertyNotify.
-    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, timestampWindow_,
-                        atom(Atom::_TAVORIN_TIMESTAMP), XCB_ATOM_INTEGER, 32, 0, nullptr);
+    return xcb_change_property(connection_, XCB_PROP_MODE_APPEND, timestampWindow_,
+                               atom(Atom::_TAVORIN_TIMESTAMP), XCB_ATOM_INTEGER, 32, 0, nullptr)
+        .sequence;
+}
+
+// Whether the event is the stamp of that request or of a later one: an earlier request's
+// stamp, not taken at the time, is older than the caller wants.
+bool X11Connection::isTimestampSince(const xcb_generic_event_t* event, unsigned int request) const {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    return notify->window == timestampWindow_ && int(event->full_sequence - request) >= 0;
+}
+
+xcb_timestamp_t X11Connection::serverTime() {
+    if (!isAlive())
+        return XCB_CURRENT_TIME;
+    const unsigned int request = sendTimestampRequest();
     xcb_flush(connection_);
     ++roundTrips_;
     while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (notify->window == timestampWindow_) {
-                const xcb_timestamp_t time = notify->time;
-                free(event);
-                return time;
-            }
+        if (isTimestampSince(event, request)) {
+            const xcb_timestamp_t time =
+                reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            free(event);
+            return time;
         }
         pendingEvents_.emplace_back(event);
     }
     return XCB_CURRENT_TIME;
+}
+
+unsigned int X11Connection::requestServerTime() {
+    return isAlive() ? sendTimestampRequest() : 0;
+}
+
+std::optional<xcb_timestamp_t> X11Connection::takeServerTime(unsigned int request) {
+    if (request == 0 || !isAlive())
+        return std::nullopt;
+    for (auto event = pendingEvents_.begin(); event != pendingEvents_.end(); ++event) {
+        if (isTimestampSince(event->get(), request)) {
+            const xcb_timestamp_t time =
+                reinterpret_cast<const xcb_property_notify_event_t*>(event->get())->time;
+            pendingEvents_.erase(event);
+            return time;
+        }
+    }
+    // Only what has already been read: the replies collected since came after the stamp.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        if (isTimestampSince(event, request)) {
+            const xcb_timestamp_t time =
+                reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            free(event);
+            return time;
+        }
+        pendingEvents_.emplace_back(event);
+    }
+    return std::nullopt;
 }
 
 void X11Connection::dispatchPendingEvents() {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -95,6 +96,11 @@ public:
 
     // A current server timestamp, for requests that must carry a real one.
     xcb_timestamp_t serverTime();
+    // The same in two halves, so the wait rides on a trip made for other replies: ask, send
+    // other requests and collect their replies, then take the time, which came back before
+    // them. Nothing when it did not (the event went out with the others, or the link failed).
+    unsigned int requestServerTime();
+    std::optional<xcb_timestamp_t> takeServerTime(unsigned int request);
 
     // Sequential waits for the server since the connection opened (or the last reset), and
     // replies collected. Benchmarks print them.
@@ -121,6 +127,8 @@ private:
     void dispatch(bool readSocket);
     void deliver(xcb_generic_event_t* event);
     void watchSocket();
+    unsigned int sendTimestampRequest();
+    bool isTimestampSince(const xcb_generic_event_t* event, unsigned int request) const;
 
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;

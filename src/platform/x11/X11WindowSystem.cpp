@@ -184,6 +184,13 @@ void X11WindowSystem::noteVanished(xcb_window_t window, const char* request) {
                 .arg(QLatin1String(request)));
 }
 
+void X11WindowSystem::keepWindowDescriptions(bool keep) {
+    if (keep)
+        descriptionsKept_ = QDeadlineTimer(descriptionKeptMs);
+    else
+        descriptionsKept_.reset();
+}
+
 std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot(bool everyState) {
     auto snapshot = std::make_unique<X11DesktopSnapshot>();
     if (!connection_.isAlive())
@@ -192,7 +199,8 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot(bool everySta
     const xcb_window_t root = connection_.root();
     auto atom = [this](Atom a) { return connection_.atom(a); };
 
-    // Wave 1: the root's lists.
+    // Wave 1: the root's lists, and the server's time where activations may follow.
+    const unsigned int timeRequest = stampSnapshots_ ? connection_.requestServerTime() : 0;
     auto stackingCookie = getProperty(c, root, atom(Atom::_NET_CLIENT_LIST_STACKING),
                                       XCB_ATOM_WINDOW, maxPropertyLongs);
     auto clientsCookie =
@@ -216,6 +224,7 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot(bool everySta
     auto active = connection_.collect(xcb_get_property_reply, activeCookie);
     auto supported = connection_.collect(xcb_get_property_reply, supportedCookie);
     const std::vector<X11Monitor> monitors = collectMonitors(connection_, monitorsRequest);
+    snapshot->serverTime = connection_.takeServerTime(timeRequest);
 
     snapshot->listReadable = stacking && stacking->type == XCB_ATOM_WINDOW;
     for (uint32_t id : cardinals(stacking))
@@ -251,7 +260,8 @@ std::unique_ptr<X11DesktopSnapshot> X11WindowSystem::buildSnapshot(bool everySta
     std::vector<X11WindowRequest> requests;
     for (xcb_window_t id : ids) {
         const X11ClientWindow* before = previous_ ? previous_->window(id) : nullptr;
-        if (before && before->describedUntil.hasExpired())
+        if (before && before->describedUntil.hasExpired() &&
+            (!descriptionsKept_ || descriptionsKept_->hasExpired()))
             before = nullptr;
         if (before && !everyState) {
             X11ClientWindow carried = *before;
@@ -440,10 +450,19 @@ const X11ClientWindow* X11WindowSystem::windowWithState(xcb_window_t id) {
     const X11DesktopSnapshot& s = snapshot();
     const X11ClientWindow* window = s.window(id);
     if (window && !window->stateRead) {
-        if (window->application >= 0)
+        // A turn that asks about a second application is going through them all (as the
+        // desktop pass of a layout run does): the rest are read in the same wave.
+        if (snapshot_->stateWaves > 0) {
+            std::vector<xcb_window_t> every;
+            for (const auto& [each, unused] : s.windows)
+                every.push_back(each);
+            readStates(every);
+        } else if (window->application >= 0) {
             readStates(s.applications[size_t(window->application)].windows);
-        else
+        } else {
             readStates({id});
+        }
+        ++snapshot_->stateWaves;
     }
     return s.window(id);
 }
@@ -911,11 +930,16 @@ X11WindowSystem::settledWindows(std::vector<AwaitedAnswer> awaited) {
 }
 
 void X11WindowSystem::activate(xcb_window_t window) {
-    // The active window is only a hint to the manager; no snapshot is read for it.
+    // The active window is only a hint to the manager; no snapshot is read for it. A snapshot
+    // lives for one turn of the event loop, so its time is as fresh as a trip of our own.
     const xcb_window_t current =
         snapshot_ ? snapshot_->activeWindow : xcb_window_t(XCB_WINDOW_NONE);
-    sendClientMessage(window, Atom::_NET_ACTIVE_WINDOW,
-                      {sourcePager, connection_.serverTime(), current, 0, 0});
+    const xcb_timestamp_t time =
+        snapshot_ && snapshot_->serverTime ? *snapshot_->serverTime : connection_.serverTime();
+    sendClientMessage(window, Atom::_NET_ACTIVE_WINDOW, {sourcePager, time, current, 0, 0});
+    // A process that activates once, such as the resident, will again: from now on each
+    // snapshot brings the time along. A command that only reads never asks for it.
+    stampSnapshots_ = true;
 }
 
 void X11WindowSystem::setWindowMinimized(WindowId id, bool minimized) {

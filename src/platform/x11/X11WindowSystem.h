@@ -6,7 +6,8 @@
 // window managers that publish no frame extents, the frame windows), so the number of trips
 // to the server does not grow with the number of windows. A window whose description is
 // still good (see below) joins a new snapshot without a read: its state is read, with that of
-// every window of its application, when the first of them is asked about, and every state
+// every window of its application, when the first of them is asked about (with every other
+// window's once a second application is asked about in the same snapshot), and every state
 // at once for the window list; so a layout application that asks about one application
 // after another reads only the windows it places. The snapshot lives until control
 // returns to the event loop (a zero timer) or until any write through this object but a move
@@ -15,7 +16,8 @@
 // layout application that waits between steps sees the desktop as it is after each wait.
 // `invalidate()` drops it by hand. What a window says about itself rather than its state (its
 // class, process, types and opacity) is carried from one snapshot to the next
-// for up to a second, which spares the server most of the requests of a rebuild. A move
+// for up to a second, or for the length of a layout run, which spares the server most of the
+// requests of a rebuild. A move
 // ends by reading its windows once more, and their frames are answered from that read for
 // the rest of that turn of the event loop, so reading a move back costs no new snapshot.
 //
@@ -110,6 +112,10 @@ struct X11DesktopSnapshot {
     xcb_window_t activeWindow = XCB_WINDOW_NONE;
     QPoint primaryOrigin; // root coordinates of the primary monitor's top-left corner
     QRect screensExtent;  // root coordinates of the smallest rectangle holding every monitor
+    // Waves that read windows' states on demand since the snapshot was built.
+    int stateWaves = 0;
+    // The server's time as the lists were read, where it was asked for.
+    std::optional<xcb_timestamp_t> serverTime;
 
     const X11ClientWindow* window(xcb_window_t id) const;
     const X11Application* applicationWithPid(qint32 pid) const;
@@ -141,6 +147,7 @@ public:
     std::optional<qint64> desktopCount() override;
     void setWindowDesktop(WindowId window, qint64 desktop) override;
     WindowChanges* windowChanges() override { return &changes_; }
+    void keepWindowDescriptions(bool keep) override;
 
     // The current snapshot, built if there is none; with `everyState`, one built now reads
     // every window's state in the same wave.
@@ -164,8 +171,10 @@ public:
     static constexpr int minimizeAnswerMs = 1000;
     // How long a window must stay unchanged before its frame counts as settled.
     static constexpr int settleQuietMs = 50;
-    // How long a window's class, process, types and the like are taken as read.
+    // How long a window's class, process, types and the like are taken as read, and how long
+    // at most while a layout run keeps them.
     static constexpr int descriptionLifetimeMs = 1000;
+    static constexpr int descriptionKeptMs = 60000;
 
 private:
     // A window whose answer from the manager is awaited, and the frame asked of it, if any.
@@ -226,6 +235,10 @@ private:
     std::unordered_map<xcb_window_t, std::optional<X11ClientWindow>> moved_;
     QPoint movedOrigin_;
     QTimer expiry_;
+    // Whether each snapshot asks for the server's time (see activate()).
+    bool stampSnapshots_ = false;
+    // Descriptions held for a layout run, with a bound in case the run never says it ended.
+    std::optional<QDeadlineTimer> descriptionsKept_;
     WindowChanges changes_;
 };
 
