@@ -8,6 +8,7 @@
 #include "platform/AppLauncher.h"
 #include "store/AppState.h"
 #include "support/Log.h"
+#include "support/PreciseSingleShot.h"
 #include "support/SignalOrTimeout.h"
 
 #include <QElapsedTimer>
@@ -84,12 +85,16 @@ bool hasWindows(const WindowRead<std::vector<WindowId>>& read) {
 } // namespace
 
 QCoro::Task<> LayoutEngine::wait(double seconds) {
+    using namespace std::chrono;
+    using namespace std::chrono_literals;
     fixedWaitSeconds_ += seconds;
-    const auto scaled = std::chrono::duration<double>(seconds * waitScale_);
-    // Only the time ends it (the engine's end never resumes the run: a run whose engine has
-    // ended at exit must not go on).
-    co_await SignalOrTimeout(this, &QObject::destroyed,
-                             std::chrono::duration_cast<std::chrono::milliseconds>(scaled));
+    const auto scaled = duration_cast<nanoseconds>(duration<double>(seconds * waitScale_));
+    // Only the time ends it: the timer ends with the engine, and a run whose engine has ended
+    // at exit must not go on. Qt's timer behind it is only a backstop.
+    auto* timer = new PreciseSingleShot(scaled, this);
+    co_await SignalOrTimeout(timer, &PreciseSingleShot::fired,
+                             duration_cast<milliseconds>(scaled) + 1s, this);
+    timer->deleteLater();
 }
 
 std::optional<RunningApplication> LayoutEngine::firstRunningApplication(const QString& bundleId) {
