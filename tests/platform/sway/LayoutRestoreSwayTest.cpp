@@ -104,8 +104,10 @@ private Q_SLOTS:
                                             .arg(p.id)
                                             .arg(p.workspace)));
             QCoro::waitFor(windows.setWindowFrame(p.id, QRectF(p.saved)));
-            QCOMPARE(harness.window(p.id)->frame, p.saved);
-            QCOMPARE(harness.window(p.id)->workspace, p.workspace);
+            const auto settled = harness.settledWindow(p.id);
+            QVERIFY(settled);
+            QCOMPARE(settled->frame, p.saved);
+            QCOMPARE(settled->workspace, p.workspace);
         }
         QVERIFY(harness.command(QStringLiteral("focus output HEADLESS-1")));
         // A tiled window on workspace 4.
@@ -164,7 +166,7 @@ private Q_SLOTS:
         };
         bool allExact = true;
         for (const Placed& p : placed) {
-            const auto now = harness.window(p.id);
+            const auto now = harness.settledWindow(p.id);
             QVERIFY(now);
             const bool exact = now->frame == p.saved && now->workspace == p.workspace;
             allExact = allExact && exact;

@@ -3,6 +3,7 @@
 #include "XHarness.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -217,6 +218,23 @@ std::optional<SwayWindow> SwayHarness::window(qint64 id) {
         return std::nullopt;
     const SwayWindow* found = current->window(id);
     return found ? std::optional<SwayWindow>(*found) : std::nullopt;
+}
+
+std::optional<SwayWindow> SwayHarness::settledWindow(qint64 id) {
+    constexpr int quietMs = 100;
+    std::optional<SwayWindow> last = window(id);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    waitUntil(
+        [&] {
+            const std::optional<SwayWindow> now = window(id);
+            if (!now || !last || now->frame != last->frame || now->workspace != last->workspace)
+                unchanged.restart();
+            last = now;
+            return unchanged.elapsed() >= quietMs;
+        },
+        3000);
+    return last;
 }
 
 std::optional<qint64> SwayHarness::openTerminal(const QString& appId, const QString& title) {

@@ -51,6 +51,10 @@ public:
     // Closes a window and waits until it has left the tree.
     bool closeWindow(qint64 id);
     std::optional<SwayWindow> window(qint64 id);
+    // The window once its frame has stayed the same for a while (at most a few seconds). A
+    // foot terminal that has just changed to an output of another scale can commit its old
+    // size once more after a new one, and sway shows that for a frame or two.
+    std::optional<SwayWindow> settledWindow(qint64 id);
 
 private:
     bool waitForSocket();
