@@ -195,13 +195,29 @@ unsigned int X11Connection::sendTimestampRequest() {
         .sequence;
 }
 
-// Whether the event is the stamp of that request or of a later one: an earlier request's
-// stamp, not taken at the time, is older than the caller wants.
-bool X11Connection::isTimestampSince(const xcb_generic_event_t* event, unsigned int request) const {
+// The time the event stamps, if it is the stamp of that request or of a later one: an earlier
+// request's stamp, not taken at the time, is older than the caller wants.
+std::optional<xcb_timestamp_t> X11Connection::stampSince(const xcb_generic_event_t* event,
+                                                         unsigned int request) const {
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
+        return std::nullopt;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    return notify->window == timestampWindow_ && int(event->full_sequence - request) >= 0;
+    if (notify->window != timestampWindow_ || int(event->full_sequence - request) < 0)
+        return std::nullopt;
+    return notify->time;
+}
+
+// Takes events from `next` until the stamp; the others wait in line for dispatch.
+std::optional<xcb_timestamp_t>
+X11Connection::takeStamp(xcb_generic_event_t* (*next)(xcb_connection_t*), unsigned int request) {
+    while (xcb_generic_event_t* event = next(connection_)) {
+        if (const auto time = stampSince(event, request)) {
+            free(event);
+            return time;
+        }
+        pendingEvents_.emplace_back(event);
+    }
+    return std::nullopt;
 }
 
 xcb_timestamp_t X11Connection::serverTime() {
@@ -210,16 +226,7 @@ xcb_timestamp_t X11Connection::serverTime() {
     const unsigned int request = sendTimestampRequest();
     xcb_flush(connection_);
     ++roundTrips_;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
-        if (isTimestampSince(event, request)) {
-            const xcb_timestamp_t time =
-                reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-            free(event);
-            return time;
-        }
-        pendingEvents_.emplace_back(event);
-    }
-    return XCB_CURRENT_TIME;
+    return takeStamp(xcb_wait_for_event, request).value_or(XCB_CURRENT_TIME);
 }
 
 unsigned int X11Connection::requestServerTime() {
@@ -230,24 +237,13 @@ std::optional<xcb_timestamp_t> X11Connection::takeServerTime(unsigned int reques
     if (request == 0 || !isAlive())
         return std::nullopt;
     for (auto event = pendingEvents_.begin(); event != pendingEvents_.end(); ++event) {
-        if (isTimestampSince(event->get(), request)) {
-            const xcb_timestamp_t time =
-                reinterpret_cast<const xcb_property_notify_event_t*>(event->get())->time;
+        if (const auto time = stampSince(event->get(), request)) {
             pendingEvents_.erase(event);
             return time;
         }
     }
     // Only what has already been read: the replies collected since came after the stamp.
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
-        if (isTimestampSince(event, request)) {
-            const xcb_timestamp_t time =
-                reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-            free(event);
-            return time;
-        }
-        pendingEvents_.emplace_back(event);
-    }
-    return std::nullopt;
+    return takeStamp(xcb_poll_for_queued_event, request);
 }
 
 void X11Connection::dispatchPendingEvents() {

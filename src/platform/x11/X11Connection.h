@@ -128,7 +128,10 @@ private:
     void deliver(xcb_generic_event_t* event);
     void watchSocket();
     unsigned int sendTimestampRequest();
-    bool isTimestampSince(const xcb_generic_event_t* event, unsigned int request) const;
+    std::optional<xcb_timestamp_t> stampSince(const xcb_generic_event_t* event,
+                                              unsigned int request) const;
+    std::optional<xcb_timestamp_t> takeStamp(xcb_generic_event_t* (*next)(xcb_connection_t*),
+                                             unsigned int request);
 
     xcb_connection_t* connection_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
