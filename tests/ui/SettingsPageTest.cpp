@@ -50,14 +50,27 @@ bool isOn(QWindow& window, const QString& name) {
 }
 
 // Scrolls the page's scrolling area to its end, so the about section shows.
-void scrollToEnd(QQuickWindow& window) {
-    const QList<QQuickItem*> items = window.contentItem()->findChildren<QQuickItem*>();
-    for (QQuickItem* item : items) {
-        if (item->inherits("QQuickFlickable") && item->isVisible()) {
-            const qreal end = item->property("contentHeight").toReal() - item->height();
-            item->setProperty("contentY", std::max<qreal>(0, end));
-        }
-    }
+// Scrolls every shown list to its end, again until the end stays put: text that has just
+// appeared grows the page only when the layout is next polished.
+bool scrollToEnd(QQuickWindow& window) {
+    int still = 0;
+    return QTest::qWaitFor(
+        [&] {
+            bool moved = false;
+            for (QQuickItem* item : window.contentItem()->findChildren<QQuickItem*>()) {
+                if (!item->inherits("QQuickFlickable") || !item->isVisible())
+                    continue;
+                const qreal end =
+                    std::max<qreal>(0, item->property("contentHeight").toReal() - item->height());
+                if (item->property("contentY").toReal() != end) {
+                    item->setProperty("contentY", end);
+                    moved = true;
+                }
+            }
+            still = moved ? 0 : still + 1;
+            return still >= 3;
+        },
+        5000);
 }
 
 } // namespace
@@ -321,7 +334,8 @@ private Q_SLOTS:
         QVERIFY(pressButton(popup.window, checkForUpdates));
         QTRY_VERIFY(findAccessible(popup.window, QAccessible::StaticText,
                                    QStringLiteral("A newer version 9.0.0 is available")));
-        scrollToEnd(popup.window);
+        QVERIFY(findAccessible(popup.window, QAccessible::Button, QStringLiteral("View Release")));
+        QVERIFY(scrollToEnd(popup.window));
         compareGrab(popup.window, QStringLiteral("settings-page-update"));
         QVERIFY(pressButton(popup.window, QStringLiteral("View Release")));
         QCOMPARE(ui.openedUrls, QList<QUrl>{QUrl("https://tavorin.brontel.com/9")});
