@@ -32,6 +32,9 @@ constexpr double afterUnhideWait = 0.3;
 constexpr double afterActivationForWindowsWait = 0.5;
 constexpr double afterActivationForStackingWait = 0.1;
 constexpr double afterRestoreWait = 0.3;
+// A client shown again after a hidden desktop takes a frame or two to draw; a frame asked of
+// it before then keeps its old size (Qt's Wayland windows on KWin).
+constexpr double afterShownForFrameWait = 0.1;
 constexpr double beforeRetryWait = 1.0;
 
 using engineLog::appTag;
@@ -203,6 +206,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     // The pairing is made again, and logged, as each application is placed.
     desktopsDone_.clear();
     desktopsNotKept_.clear();
+    shownForFrame_.clear();
     if (!platform_.windows->framesWaitForShownDesktop() &&
         std::any_of(included.begin(), included.end(),
                     [](const WindowInfo& w) { return w.desktop && *w.desktop >= 0; })) {
@@ -331,6 +335,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
 
     desktopsDone_.clear();
     desktopsNotKept_.clear();
+    shownForFrame_.clear();
     endKeepingWindows();
     platform_.windows->keepWindowDescriptions(false);
     if (store_)
@@ -396,6 +401,23 @@ bool LayoutEngine::desktopAfterFrame(const WindowInfo& saved) {
     return !shown || *shown != *saved.desktop;
 }
 
+QCoro::Task<> LayoutEngine::showForFrame(const WindowInfo& saved, WindowId window) {
+    if (!desktopAfterFrame(saved))
+        co_return;
+    // Only when the window will go on to its saved desktop; otherwise it would stay here.
+    const std::optional<qint64> count = platform_.windows->desktopCount();
+    if (!count || *saved.desktop >= *count)
+        co_return;
+    const std::optional<qint64> shown = platform_.windows->currentDesktop();
+    const WindowRead<qint64> on = platform_.windows->windowDesktop(window);
+    if (!shown || !on.ok() || *on.value == WindowSystem::allDesktops || *on.value == *shown)
+        co_return;
+    // Awaited: KWin applies a frame only once the window is on the shown desktop.
+    shownForFrame_.insert(window);
+    std::vector<std::pair<WindowId, qint64>> hop{{window, *shown}};
+    co_await platform_.windows->setWindowDesktops(std::move(hop));
+}
+
 QCoro::Task<>
 LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs) {
     const std::optional<qint64> count = platform_.windows->desktopCount();
@@ -405,7 +427,7 @@ LayoutEngine::moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> p
         if (!saved.desktop || *saved.desktop < 0 || !count || *saved.desktop >= *count)
             continue;
         const WindowRead<qint64> current = platform_.windows->windowDesktop(window);
-        if (current.ok() && *current.value != *saved.desktop)
+        if (current.ok() && (*current.value != *saved.desktop || shownForFrame_.count(window)))
             moves.emplace_back(std::move(saved), window);
     }
     if (moves.empty())
@@ -451,8 +473,11 @@ LayoutEngine::prepareGroup(std::vector<std::pair<WindowInfo, WindowId>> group) {
         keepWindowBefore(saved, window);
         entries.push_back({std::move(saved), window, std::nullopt, false, std::nullopt, {}});
     }
+    const std::size_t shownBefore = shownForFrame_.size();
     for (GroupPlacement& entry : entries)
         co_await prepareWindow(&entry);
+    if (shownForFrame_.size() > shownBefore)
+        co_await wait(afterShownForFrameWait);
     co_return entries;
 }
 
@@ -504,6 +529,7 @@ LayoutEngine::finishGroup(std::vector<GroupPlacement> entries) {
         for (const GroupPlacement& entry : entries) {
             desktopsDone_.erase(entry.window);
             desktopsNotKept_.erase(entry.window);
+            shownForFrame_.erase(entry.window);
         }
     }
     co_return entries;
@@ -562,6 +588,7 @@ QCoro::Task<> LayoutEngine::prepareWindow(GroupPlacement* entry) {
         platform_.windows->setWindowMinimized(window, false);
         co_await wait(afterRestoreWait);
     }
+    co_await showForFrame(saved, window);
     // A frame that cannot be expressed as a window geometry is not written.
     entry->writable = isFinite(target);
 }

@@ -123,6 +123,9 @@ private:
     // Whether the window goes to its saved desktop after its frame: a hidden desktop where
     // frames wait for their desktop to be shown.
     bool desktopAfterFrame(const WindowInfo& saved);
+    // Brings a window on a hidden desktop to the shown one for its frame, where frames wait for
+    // their desktop to be shown; it goes on to its saved desktop after the frame.
+    QCoro::Task<> showForFrame(const WindowInfo& saved, WindowId window);
     // Puts the paired windows on their saved desktops before any is placed, in ascending order
     // of desktop, and notes those the desktop did not keep there.
     QCoro::Task<> moveToSavedDesktops(std::vector<std::pair<WindowInfo, WindowId>> pairs);
@@ -194,6 +197,8 @@ private:
     // desktop did not keep there are elsewhere.
     std::set<WindowId> desktopsDone_;
     std::map<WindowId, QString> desktopsNotKept_;
+    // Brought to the shown desktop for a frame: they go back whatever their desktop reads.
+    std::set<WindowId> shownForFrame_;
     std::optional<RunBefore> keeping_; // the run in progress
     std::map<WindowId, qint64> stackingBefore_;
     std::map<WindowId, ListedWindow> listedBefore_; // one read of every window at the start

@@ -712,7 +712,7 @@ private Q_SLOTS:
 
     // Where a frame waits until its desktop is shown (KWin 6), a window bound for a hidden
     // desktop is placed first and moved there after; one bound for the shown desktop goes
-    // there first.
+    // there first; one out of place on a hidden desktop is shown for its frame and goes back.
     void framesThatWaitForTheirDesktop_data() {
         QTest::addColumn<int>("liveDesktop");
         QTest::addColumn<QRectF>("live");
@@ -725,6 +725,14 @@ private Q_SLOTS:
         QTest::newRow("hidden to shown: moved, then placed")
             << 2 << elsewhere << 0 << false
             << QStringList{"desktop %1 0", "frame %1 100,50 640x480", "raise %1"};
+        QTest::newRow("on its hidden desktop, out of place: shown for the frame, then back")
+            << 2 << elsewhere << 2 << false
+            << QStringList{"desktop %1 0", "frame %1 100,50 640x480", "desktop %1 2", "raise %1"};
+        QTest::newRow("from one hidden desktop to another")
+            << 1 << elsewhere << 3 << false
+            << QStringList{"desktop %1 0", "frame %1 100,50 640x480", "desktop %1 3", "raise %1"};
+        QTest::newRow("already in place on its hidden desktop")
+            << 2 << target << 2 << false << QStringList{};
         QTest::newRow("already in place, to a hidden desktop")
             << 0 << target << 2 << false << QStringList{"desktop %1 2"};
         QTest::newRow("minimised on a hidden desktop")

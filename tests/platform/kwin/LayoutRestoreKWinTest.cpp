@@ -1,6 +1,6 @@
 // Saving and restoring a layout on a real headless KWin (Wayland) through the layout engine:
-// windows of odd sizes on both outputs, one minimised and one on another virtual desktop are
-// scrambled and come back exactly.
+// windows of odd sizes on both outputs, one minimised and two on another virtual desktop (one
+// of them scrambled there) are scrambled and come back exactly.
 #include "KWinFixture.h"
 
 #include "engine/LayoutEngine.h"
@@ -26,6 +26,7 @@ struct Case {
     bool minimized;
     qint64 desktop; // from 0
     QRect scrambled;
+    qint64 scrambledDesktop = 0;
 };
 
 QString text(const QRectF& r) {
@@ -68,6 +69,8 @@ private Q_SLOTS:
              QRect(1500, 500, 350, 250)},
             {"org.example.Gamma", "Gamma elsewhere", QRect(1733, 411, 301, 199), false, 1,
              QRect(100, 600, 333, 111)},
+            {"org.example.Gamma", "Gamma hidden", QRect(211, 97, 377, 233), false, 1,
+             QRect(900, 300, 311, 177), 1},
         };
         std::vector<WindowId> ids;
         for (const Case& c : cases) {
@@ -89,9 +92,8 @@ private Q_SLOTS:
                 windows.setWindowMinimized(ids[i], false);
                 // KWin 6 applies a frame only on the desktop shown (the first): a window goes
                 // there before its frame is set, and to another desktop after.
-                const qint64 desktop = saved ? c.desktop : 0;
-                if (desktop == 0)
-                    windows.setWindowDesktop(ids[i], desktop);
+                const qint64 desktop = saved ? c.desktop : c.scrambledDesktop;
+                windows.setWindowDesktop(ids[i], 0);
                 QCoro::waitFor(windows.setWindowFrame(ids[i], saved ? c.saved : c.scrambled));
                 if (desktop != 0)
                     windows.setWindowDesktop(ids[i], desktop);
@@ -101,7 +103,8 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] {
                 for (size_t i = 0; i < cases.size(); ++i)
                     if (windows.windowMinimized(ids[i]).value != (saved && cases[i].minimized) ||
-                        windows.windowDesktop(ids[i]).value != (saved ? cases[i].desktop : 0))
+                        windows.windowDesktop(ids[i]).value !=
+                            (saved ? cases[i].desktop : cases[i].scrambledDesktop))
                         return false;
                 return true;
             }));
