@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +24,8 @@ namespace {
 
 const QString extensionUuid = QStringLiteral("tavorin@brontel.com");
 const QString python = QStringLiteral("/usr/bin/python3");
+// A disabled extension of the user's own that tells when the shell has read its extensions.
+const QString probeUuid = QStringLiteral("probe@tests.tavorin");
 
 QString buildTree() {
     return qEnvironmentVariable("TAVORIN_BINARY_DIR");
@@ -143,9 +148,14 @@ bool GnomeShellFixture::start() {
     QProcessEnvironment environment = sessionEnvironment();
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    if (options_.extension == Extension::Absent)
+    if (options_.extension == Extension::Absent) {
         environment.insert(QStringLiteral("XDG_DATA_DIRS"),
                            QStringLiteral("/usr/local/share:/usr/share"));
+        if (!writeProbeExtension()) {
+            error_ = QStringLiteral("the probe extension could not be written");
+            return false;
+        }
+    }
     // The test itself and the built tavorin are Tavorin's processes to this shell.
     environment.insert(
         QStringLiteral("TAVORIN_SHELL_TRUSTED_EXECUTABLES"),
@@ -178,15 +188,16 @@ bool GnomeShellFixture::start() {
                            .type() == QDBusMessage::ReplyMessage;
             // Asked of the shell itself: the org.gnome.Shell.Extensions name is a relay the bus
             // starts on demand, and one started before the shell could hang these calls.
+            // Up once the shell has read the extensions from disk, a late step of its start:
+            // the disabled one, or the probe where Tavorin's is out of its sight. The shell
+            // answers earlier, but may then be busy starting for many seconds.
             QDBusMessage info = QDBusMessage::createMethodCall(
                 QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
                 QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
-            info.setArguments({extensionUuid});
+            info.setArguments(
+                {options_.extension == Extension::Absent ? probeUuid : extensionUuid});
             const QDBusMessage reply = connection.call(info);
-            if (reply.type() != QDBusMessage::ReplyMessage)
-                return false;
-            // A disabled extension counts once the shell has read it from disk.
-            return options_.extension == Extension::Absent ||
+            return reply.type() == QDBusMessage::ReplyMessage &&
                    !qdbus_cast<QVariantMap>(reply.arguments().value(0)).isEmpty();
         },
         90000);
@@ -213,6 +224,21 @@ bool GnomeShellFixture::start() {
     if (!cookies.isEmpty())
         xauthority_ = path(QStringLiteral("run/") + cookies.first());
     return true;
+}
+
+bool GnomeShellFixture::writeProbeExtension() {
+    const QString folder = path(QStringLiteral("data/gnome-shell/extensions/")) + probeUuid;
+    QFile metadata(folder + QStringLiteral("/metadata.json"));
+    const QJsonObject fields{
+        {QStringLiteral("uuid"), probeUuid},
+        {QStringLiteral("name"), QStringLiteral("Probe")},
+        {QStringLiteral("description"), QStringLiteral("Never enabled")},
+        {QStringLiteral("shell-version"),
+         QJsonArray{QStringLiteral("43"), QStringLiteral("44"), QStringLiteral("45"),
+                    QStringLiteral("46"), QStringLiteral("47"), QStringLiteral("48")}},
+    };
+    return QDir().mkpath(folder) && metadata.open(QIODevice::WriteOnly) &&
+           metadata.write(QJsonDocument(fields).toJson()) > 0;
 }
 
 QString GnomeShellFixture::shellLog() const {

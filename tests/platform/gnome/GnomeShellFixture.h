@@ -67,6 +67,9 @@ public:
 private:
     QString path(const QString& name) const { return root_.filePath(name); }
     bool gsettings(const QStringList& arguments);
+    // Installs a disabled extension of the user's own, which the shell lists once it has read
+    // the extensions from disk.
+    bool writeProbeExtension();
 
     Options options_;
     QTemporaryDir root_;
