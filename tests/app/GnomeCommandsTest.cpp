@@ -188,8 +188,10 @@ private Q_SLOTS:
         arrange(false);
         // Super_L, Shift_L, 1, as a keyboard presses them.
         QVERIFY(sessionTool(environment(), {"press", "0xffeb", "0xffe1", "0x31"}));
-        daemon.verifyHotkeyApplied(waitUntil([&] { return allBack(); }, 30000),
-                                   QStringLiteral("Desk"));
+        const bool back = waitUntil([&] { return allBack(); }, 30000);
+        if (!back)
+            qWarning("not back: %s", qPrintable(notBack()));
+        daemon.verifyHotkeyApplied(back, QStringLiteral("Desk"));
     }
 
     void monitorChangesReachTheDisplayProfiles() {

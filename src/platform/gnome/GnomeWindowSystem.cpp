@@ -209,7 +209,9 @@ void GnomeWindowSystem::setWindowDesktop(WindowId window, qint64 desktop) {
                 return;
             self->takeAnswer(*answer);
             const qint64 landed = answer->value(QLatin1String("workspace")).toInteger();
-            if (landed != wanted)
+            // A move to every workspace is not judged here: where workspaces are on the primary
+            // monitor alone, a window comes onto all of them once its frame puts it elsewhere.
+            if (landed != wanted && wanted != -1)
                 logLine(QStringLiteral("GNOME: '%1' could not be kept on workspace %2; GNOME "
                                        "put it on workspace %3")
                             .arg(title)
