@@ -204,9 +204,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
     // Every paired window's desktop first, in ascending order: where the desktop removes an
     // empty desktop (GNOME's dynamic workspaces), each is filled before the next is asked for.
     // The pairing is made again, and logged, as each application is placed.
-    desktopsDone_.clear();
-    desktopsNotKept_.clear();
-    shownForFrame_.clear();
+    forgetDesktopMoves();
     if (!platform_.windows->framesWaitForShownDesktop() &&
         std::any_of(included.begin(), included.end(),
                     [](const WindowInfo& w) { return w.desktop && *w.desktop >= 0; })) {
@@ -333,9 +331,7 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
                 QStringLiteral(" window(s) left to the tiling layout - only their desktop was "
                                "restored"));
 
-    desktopsDone_.clear();
-    desktopsNotKept_.clear();
-    shownForFrame_.clear();
+    forgetDesktopMoves();
     endKeepingWindows();
     platform_.windows->keepWindowDescriptions(false);
     if (store_)
@@ -392,6 +388,12 @@ void LayoutEngine::moveToSavedDesktop(const WindowInfo& saved, WindowId window) 
     platform_.windows->setWindowDesktop(window, *saved.desktop);
     logLine(tag + QStringLiteral("Moved ") + named + QStringLiteral(" to desktop ") +
             QString::number(*saved.desktop + 1));
+}
+
+void LayoutEngine::forgetDesktopMoves() {
+    desktopsDone_.clear();
+    desktopsNotKept_.clear();
+    shownForFrame_.clear();
 }
 
 bool LayoutEngine::desktopAfterFrame(const WindowInfo& saved) {

@@ -120,6 +120,8 @@ private:
     std::function<QCoro::Task<>(ApplySummary*)> makeRun(const Layout& layout, bool launchApps);
     // Puts the window on its saved desktop (a desktop that no longer exists is logged).
     void moveToSavedDesktop(const WindowInfo& saved, WindowId window);
+    // Clears what a run noted of its desktop moves, at its start and end.
+    void forgetDesktopMoves();
     // Whether the window goes to its saved desktop after its frame: a hidden desktop where
     // frames wait for their desktop to be shown.
     bool desktopAfterFrame(const WindowInfo& saved);
