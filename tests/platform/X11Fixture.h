@@ -52,6 +52,14 @@ struct X11Desktop {
         return window;
     }
 
+    // Waits until the manager names the window as the active one.
+    bool becomesActive(xcb_window_t window) {
+        return waitUntil([&] {
+            return harness.cardinalsProperty(harness.root(), "_NET_ACTIVE_WINDOW",
+                                             XCB_ATOM_WINDOW) == std::vector<uint32_t>{window};
+        });
+    }
+
     std::optional<ListedWindow> entry(xcb_window_t window) {
         windows().invalidate();
         auto list = windows().windowList();

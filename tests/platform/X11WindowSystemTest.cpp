@@ -473,10 +473,7 @@ void X11WindowSystemTest::activateApplicationRaisesItsWindowsInOrder() {
         const auto ids = order();
         return ids.size() == 4 && ids[0] == qint64(*upper) && ids[1] == qint64(*lower);
     }));
-    QVERIFY(waitUntil([&] {
-        return desktop.harness.cardinalsProperty(desktop.harness.root(), "_NET_ACTIVE_WINDOW",
-                                                 XCB_ATOM_WINDOW) == std::vector<uint32_t>{*upper};
-    }));
+    QVERIFY(desktop.becomesActive(*upper));
     desktop.windows().invalidate();
     QCOMPARE(desktop.windows().windowMinimized(*hidden).value, std::optional<bool>(true));
 }
@@ -494,13 +491,6 @@ void X11WindowSystemTest::laterActivationsTakeTheirTimeFromTheRead() {
     auto firstWindow = desktop.open(first, ClientWindowSpec{});
     auto secondWindow = desktop.open(second, secondSpec);
     QVERIFY(firstWindow && secondWindow);
-    auto activeIs = [&](xcb_window_t window) {
-        return waitUntil([&] {
-            return desktop.harness.cardinalsProperty(desktop.harness.root(), "_NET_ACTIVE_WINDOW",
-                                                     XCB_ATOM_WINDOW) ==
-                   std::vector<uint32_t>{window};
-        });
-    };
     X11Connection& connection = desktop.platform->connection();
     for (auto [pid, window] :
          {std::pair{first.pid(), *firstWindow}, std::pair{second.pid(), *secondWindow},
@@ -515,7 +505,7 @@ void X11WindowSystemTest::laterActivationsTakeTheirTimeFromTheRead() {
         connection.resetCounters();
         ws.activateApplication(qint32(pid));
         const quint64 activationTrips = connection.roundTrips();
-        QVERIFY(activeIs(window));
+        QVERIFY(desktop.becomesActive(window));
         if (window == *secondWindow)
             QCOMPARE(activationTrips, readTrips);
     }
