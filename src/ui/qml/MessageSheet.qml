@@ -35,11 +35,14 @@ Popup {
             objectName: "messageText"
             Layout.fillWidth: true
             visible: text.length > 0
-            // A path has no spaces to break at.
-            wrapMode: Text.WrapAnywhere
+            // A path has no spaces to break at: it may break after each slash (a zero-width
+            // space) but not at a hyphen of a name (a word joiner), and a part too long for a
+            // line anywhere. Shown only: screen readers get the text as it is, from the
+            // sheet's description.
+            wrapMode: Text.Wrap
             maximumLineCount: 6
             elide: Text.ElideRight
-            text: sheet.models.menu.messageText
+            text: sheet.models.menu.messageText.replace(/\//g, "/\u200b").replace(/-/g, "-\u2060")
             font.pixelSize: 11
             color: Theme.secondary
         }
