@@ -317,6 +317,8 @@ QCoro::Task<> LayoutEngine::runLayout(Layout layout, bool launchApps, ApplySumma
         }
     }
 
+    co_await platform_.windows->holdFrames();
+
     if (frontWindow && !frontWindow->isMinimized) {
         if (auto running = firstRunningApplication(frontWindow->appBundleId)) {
             platform_.windows->activateApplication(running->pid);

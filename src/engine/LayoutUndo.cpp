@@ -130,6 +130,7 @@ QCoro::Task<> LayoutEngine::runUndo(RunBefore before, ApplySummary* summary) {
     }
     for (const GroupPlacement& placed : co_await placeWindows(std::move(open)))
         countPlacement(placed, counts);
+    co_await platform_.windows->holdFrames();
     logLine(prefix + QStringLiteral("========== FINISHED UNDOING LAYOUT '") + before.layoutName +
             QStringLiteral("' =========="));
     if (summary)

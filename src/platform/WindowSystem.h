@@ -106,6 +106,9 @@ public:
         for (const WindowFrame& move : frames)
             co_await setWindowFrame(move.window, move.frame);
     }
+    // Waits until the frames set since the last call have held, asking again for any size a
+    // client undid. Where a frame read back is final, there is nothing to wait for.
+    virtual QCoro::Task<> holdFrames() { co_return; }
     virtual void setWindowMinimized(WindowId window, bool minimized) = 0;
     // Makes the window its application's main window and raises it.
     virtual void raiseWindow(WindowId window) = 0;

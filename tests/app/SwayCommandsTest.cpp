@@ -53,6 +53,7 @@ class SwayCommandsTest : public QObject {
     void scramble() {
         for (const Placed& p : placed_)
             QCoro::waitFor(desktop_.session->windows().setWindowFrame(p.id, QRectF(p.scrambled)));
+        QCoro::waitFor(desktop_.session->windows().holdFrames());
         // The client draws its new size when it gets to it; the compositor reports it then.
         for (const Placed& p : placed_)
             QTRY_COMPARE(harness_->window(p.id)->frame, p.scrambled);

@@ -9,10 +9,10 @@ namespace tavorin {
 SwaySession::SwaySession(std::unique_ptr<SwayIpc> ipc, QString name)
     : ipc_(std::move(ipc)), name_(std::move(name)),
       entries_(std::make_unique<GioDesktopEntryIndex>()),
-      windows_(std::make_unique<SwayWindowSystem>(*ipc_, *entries_,
-                                                  name_ == QLatin1String("i3")
-                                                      ? TitleBarPlacement::InsideRect
-                                                      : TitleBarPlacement::AboveRect)),
+      windows_(name_ == QLatin1String("i3") ? std::make_unique<SwayWindowSystem>(
+                                                  *ipc_, *entries_, TitleBarPlacement::InsideRect,
+                                                  SwayWindowSystem::SizeChanges::Final)
+                                            : std::make_unique<SwayWindowSystem>(*ipc_, *entries_)),
       screens_(std::make_unique<SwayScreenSource>(*ipc_)),
       trust_(std::make_unique<SwayTrustProbe>(ipc_->socketPath())),
       hotkeys_(std::make_unique<SwayHotkeyService>(*ipc_)),

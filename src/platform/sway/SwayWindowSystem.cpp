@@ -4,9 +4,12 @@
 #include "platform/xdg/SandboxedApplication.h"
 #include "support/Log.h"
 
+#include <QCoroTimer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace tavorin {
 
@@ -39,10 +42,10 @@ template <typename T> WindowRead<T> gone() {
 } // namespace
 
 SwayWindowSystem::SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries,
-                                   TitleBarPlacement titleBar)
+                                   TitleBarPlacement titleBar, SizeChanges sizes)
     : ipc_(ipc), identifier_(entries, &ApplicationIdentifier::processExecutable,
                              [](qint32 pid) { return sandboxedApplicationId(pid); }),
-      titleBar_(titleBar) {
+      titleBar_(titleBar), sizes_(sizes) {
     expiry_.setSingleShot(true);
     expiry_.setInterval(0);
     QObject::connect(&expiry_, &QTimer::timeout, [this] { snapshot_.reset(); });
@@ -218,17 +221,76 @@ std::optional<QString> SwayWindowSystem::workspaceTarget(const SwayWindow& windo
 }
 
 QCoro::Task<> SwayWindowSystem::setWindowFrame(WindowId id, QRectF frame) {
+    std::vector<WindowFrame> one;
+    one.push_back({id, frame});
+    co_await setWindowFrames(std::move(one));
+}
+
+QCoro::Task<> SwayWindowSystem::setWindowFrames(std::vector<WindowFrame> frames) {
+    for (const WindowFrame& move : frames) {
+        const SwayWindow* w = window(move.window);
+        const bool sizeChanges = w && w->frame.size() != move.frame.toRect().size();
+        const Placing placing = co_await placeWindow(move.window, move.frame);
+        if (sizes_ != SizeChanges::MayBeUndone)
+            continue;
+        std::erase_if(sizesToHold_,
+                      [&](const SizeToHold& held) { return held.move.window == move.window; });
+        if (sizeChanges && placing != Placing::NotMade)
+            sizesToHold_.push_back({move, std::chrono::steady_clock::now()});
+    }
+}
+
+// Sway can lay out a new size without ever telling the client, when the change is made while
+// another window's change still waits for its client. The tree shows the new size until that
+// client draws its next frame, at its old size, which sway then takes. Asked again once the old
+// size is back, sway does tell the client.
+QCoro::Task<> SwayWindowSystem::holdFrames() {
+    const auto settle = std::chrono::milliseconds(sizeSettleMs);
+    for (int round = 0; round <= sizeRetries && !sizesToHold_.empty(); ++round) {
+        const auto now = std::chrono::steady_clock::now();
+        // A size asked long ago, outside any run that held it, is the user's business now.
+        std::erase_if(sizesToHold_, [&](const SizeToHold& held) {
+            return now - held.asked > std::chrono::seconds(sizeHoldLimitSeconds);
+        });
+        if (sizesToHold_.empty())
+            break;
+        const auto lastAsked = std::max_element(sizesToHold_.begin(), sizesToHold_.end(),
+                                                [](const SizeToHold& a, const SizeToHold& b) {
+                                                    return a.asked < b.asked;
+                                                })
+                                   ->asked;
+        if (now - lastAsked < settle)
+            co_await QCoro::sleepFor(settle - (now - lastAsked));
+        invalidate();
+        std::vector<WindowFrame> undone;
+        for (const SizeToHold& held : std::exchange(sizesToHold_, {}))
+            if (const SwayWindow* w = window(held.move.window);
+                w && w->frame.size() != held.move.frame.toRect().size())
+                undone.push_back(held.move);
+        for (const WindowFrame& move : undone)
+            logLine(QStringLiteral("Window %1 went back to its earlier size%2")
+                        .arg(move.window)
+                        .arg(round < sizeRetries ? QStringLiteral("; asking again")
+                                                 : QStringLiteral(" again; leaving it")));
+        if (round < sizeRetries)
+            co_await setWindowFrames(std::move(undone));
+    }
+    sizesToHold_.clear();
+}
+
+QCoro::Task<SwayWindowSystem::Placing> SwayWindowSystem::placeWindow(WindowId id, QRectF frame) {
     const SwayWindow* w = window(id);
     if (!w)
-        co_return;
+        co_return Placing::NotMade;
     // The tiling layout decides where a tiled window goes (the engine says so once per run).
     if (!w->floating)
-        co_return;
+        co_return Placing::NotMade;
     const QPoint origin = snapshot_->origin;
     const QRect target = frame.toRect().translated(origin);
     const std::optional<QString> workspace = workspaceTarget(*w);
     const QString workspaceBefore = w->workspace;
     const QString outputBefore = w->output;
+    const QSize sizeBefore = w->frame.size();
     // The size first (resizing keeps the centre), then the position.
     QString command = con(qint64(id));
     if (w->fullscreen)
@@ -239,7 +301,7 @@ QCoro::Task<> SwayWindowSystem::setWindowFrame(WindowId id, QRectF frame) {
                    .arg(target.x())
                    .arg(target.y());
     if (!run(command))
-        co_return;
+        co_return Placing::NotMade;
     // Moving puts the window on the visible workspace of the output under it. A window that
     // stayed on its output goes back to its own (hidden) workspace; one that moved to another
     // output stays on that output's workspace, the only one it can be seen there on.
@@ -250,8 +312,15 @@ QCoro::Task<> SwayWindowSystem::setWindowFrame(WindowId id, QRectF frame) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         invalidate();
         const SwayWindow* moved = window(id);
-        if (!moved || moved->frame == target)
-            co_return;
+        if (!moved)
+            co_return Placing::NotMade;
+        if (moved->frame == target)
+            co_return Placing::Landed;
+        // The tree shows a new frame as soon as it is asked for: the old size in the new place
+        // means the client has already put it back.
+        if (sizes_ == SizeChanges::MayBeUndone && moved->frame.topLeft() == target.topLeft() &&
+            moved->frame.size() == sizeBefore)
+            co_return Placing::SizeUndone;
         co_await WindowEventOrTimeout(ipc_, landingTimeoutMs / 3);
     }
     invalidate();
@@ -266,6 +335,7 @@ QCoro::Task<> SwayWindowSystem::setWindowFrame(WindowId id, QRectF frame) {
                     .arg(frame.y())
                     .arg(frame.width())
                     .arg(frame.height()));
+    co_return Placing::NotMade;
 }
 
 void SwayWindowSystem::setWindowMinimized(WindowId, bool) {

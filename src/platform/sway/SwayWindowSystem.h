@@ -20,6 +20,7 @@
 
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 #include <unordered_map>
 
@@ -27,8 +28,13 @@ namespace tavorin {
 
 class SwayWindowSystem : public WindowSystem {
 public:
+    // Whether a client can still undo a size the compositor's tree already shows (Sway, whose
+    // layout waits for its clients), or not (i3, which lays windows out at once).
+    enum class SizeChanges { Final, MayBeUndone };
+
     SwayWindowSystem(SwayIpc& ipc, DesktopEntryIndex& entries,
-                     TitleBarPlacement titleBar = TitleBarPlacement::AboveRect);
+                     TitleBarPlacement titleBar = TitleBarPlacement::AboveRect,
+                     SizeChanges sizes = SizeChanges::MayBeUndone);
 
     std::optional<std::vector<ListedWindow>> windowList() override;
     std::vector<RunningApplication> applications() override;
@@ -39,6 +45,8 @@ public:
     WindowRead<QSizeF> windowSize(WindowId window) override;
     WindowRead<bool> windowMinimized(WindowId window) override;
     QCoro::Task<> setWindowFrame(WindowId window, QRectF frame) override;
+    QCoro::Task<> setWindowFrames(std::vector<WindowFrame> frames) override;
+    QCoro::Task<> holdFrames() override;
     void setWindowMinimized(WindowId window, bool minimized) override;
     void raiseWindow(WindowId window) override;
     void activateApplication(qint32 pid) override;
@@ -55,11 +63,21 @@ public:
 
     // How long setWindowFrame waits for the tree to show the new frame.
     static constexpr int landingTimeoutMs = 1000;
+    // How long after a new size its client gets to undo it (longer than sway's 200 ms wait
+    // for a slow client), how many times a size that was undone is asked again, and how old a
+    // size may be and still be held.
+    static constexpr int sizeSettleMs = 300;
+    static constexpr int sizeRetries = 2;
+    static constexpr int sizeHoldLimitSeconds = 60;
 
 private:
     struct Application {
         RunningApplication record;
         std::vector<qint64> windows; // oldest first
+    };
+    struct SizeToHold {
+        WindowFrame move;
+        std::chrono::steady_clock::time_point asked;
     };
     struct Snapshot {
         SwayTree tree;
@@ -72,12 +90,21 @@ private:
     const SwayWindow* window(WindowId id);
     const Application* findApplication(qint32 pid);
     bool run(const QString& command);
+    enum class Placing {
+        Landed,     // the tree shows the frame
+        SizeUndone, // the tree shows the frame's place, at the window's earlier size
+        NotMade,    // gone, tiled, refused, or elsewhere after landingTimeoutMs (logged)
+    };
+    // Sets a floating window's frame and waits until the tree shows it.
+    QCoro::Task<Placing> placeWindow(WindowId window, QRectF frame);
     // Sway's command for the workspace the window is on, if it can be named safely.
     static std::optional<QString> workspaceTarget(const SwayWindow& window);
 
     SwayIpc& ipc_;
     ApplicationIdentifier identifier_;
     TitleBarPlacement titleBar_;
+    SizeChanges sizes_;
+    std::vector<SizeToHold> sizesToHold_;
     std::optional<Snapshot> snapshot_;
     QTimer expiry_;
     WindowChanges changes_;

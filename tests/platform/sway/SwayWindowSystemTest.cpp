@@ -134,6 +134,26 @@ private Q_SLOTS:
         QVERIFY(h.closeWindow(*id));
     }
 
+    // A size asked while another change still waits for its client (here the same window's
+    // move to the output at scale 2, which it redraws for) is one sway can lay out without
+    // telling the client, whose next frame then brings its old size back.
+    void sizeAskedDuringAnotherChangeStays() {
+        SwayHarness& h = desktop_->harness;
+        const auto id = h.openTerminal(QStringLiteral("org.example.Quick"), QStringLiteral("Q"));
+        QVERIFY(id);
+        SwayWindowSystem& ws = *desktop_->windows;
+        const QRect last(40, 200, 301, 401);
+        std::vector<WindowFrame> moves{{WindowId(*id), QRectF(1413, 95, 517, 329)},
+                                       {WindowId(*id), QRectF(last)}};
+        QCoro::waitFor(ws.setWindowFrames(std::move(moves)));
+        QCoro::waitFor(ws.holdFrames());
+        // The frame must hold, not just show for a moment.
+        const auto settled = h.settledWindow(*id);
+        QVERIFY(settled);
+        QCOMPARE(settled->frame, last);
+        QVERIFY(h.closeWindow(*id));
+    }
+
     void workspacesAreDesktops() {
         SwayHarness& h = desktop_->harness;
         const auto id = h.openTerminal(QStringLiteral("org.example.Desk"), QStringLiteral("D"));
