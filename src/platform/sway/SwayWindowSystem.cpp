@@ -35,6 +35,13 @@ QString con(qint64 id) {
     return QStringLiteral("[con_id=%1] ").arg(id);
 }
 
+void logSizeUndone(WindowId id, bool askingAgain) {
+    logLine(QStringLiteral("Window %1 went back to its earlier size%2")
+                .arg(id)
+                .arg(askingAgain ? QStringLiteral("; asking again")
+                                 : QStringLiteral(" again; leaving it")));
+}
+
 template <typename T> WindowRead<T> gone() {
     return {WindowFailure::Unreadable, std::nullopt};
 }
@@ -268,10 +275,7 @@ QCoro::Task<> SwayWindowSystem::holdFrames() {
                 w && w->frame.size() != held.move.frame.toRect().size())
                 undone.push_back(held.move);
         for (const WindowFrame& move : undone)
-            logLine(QStringLiteral("Window %1 went back to its earlier size%2")
-                        .arg(move.window)
-                        .arg(round < sizeRetries ? QStringLiteral("; asking again")
-                                                 : QStringLiteral(" again; leaving it")));
+            logSizeUndone(move.window, round < sizeRetries);
         if (round < sizeRetries)
             co_await setWindowFrames(std::move(undone));
     }
@@ -309,6 +313,7 @@ QCoro::Task<SwayWindowSystem::Placing> SwayWindowSystem::placeWindow(WindowId id
         moved && workspace && moved->workspace != workspaceBefore && moved->output == outputBefore)
         run(con(qint64(id)) + QStringLiteral("move container to ") + *workspace);
     // The tree shows the new frame once sway has laid the window out.
+    bool askedAgain = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         invalidate();
         const SwayWindow* moved = window(id);
@@ -317,10 +322,16 @@ QCoro::Task<SwayWindowSystem::Placing> SwayWindowSystem::placeWindow(WindowId id
         if (moved->frame == target)
             co_return Placing::Landed;
         // The tree shows a new frame as soon as it is asked for: the old size in the new place
-        // means the client has already put it back.
+        // means the client has already put it back (see holdFrames), and now that it is back,
+        // asking again reaches the client.
         if (sizes_ == SizeChanges::MayBeUndone && moved->frame.topLeft() == target.topLeft() &&
-            moved->frame.size() == sizeBefore)
-            co_return Placing::SizeUndone;
+            moved->frame.size() == sizeBefore) {
+            if (askedAgain || !run(command))
+                co_return Placing::SizeUndone;
+            logSizeUndone(id, true);
+            askedAgain = true;
+            continue;
+        }
         co_await WindowEventOrTimeout(ipc_, landingTimeoutMs / 3);
     }
     invalidate();
