@@ -190,7 +190,9 @@ Item {
             // Cards past the edge are made ahead, a few per frame, so scrolling never waits
             // for a row to be built.
             cacheBuffer: 320
-            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+            // Shown only when there is something to scroll: Fusion draws its track whenever the
+            // bar is not off, even with every card in sight.
+            ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Saved Layouts")
             moveDisplaced: Transition { NumberAnimation { properties: "y"; duration: 200; easing.type: Easing.InOutQuad } }
