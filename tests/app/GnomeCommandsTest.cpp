@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -66,36 +67,57 @@ class GnomeCommandsTest : public QObject {
     }
     void arrange(bool saved) {
         GnomeWindowSystem& windows = hands_->windows();
-        for (const Placed& p : placed_) {
+        // Shown first: GNOME 48 can drop a frame asked for while a window is being restored.
+        for (const Placed& p : placed_)
             windows.setWindowMinimized(p.id, false);
-            QCoro::waitFor(windows.setWindowFrame(p.id, saved ? p.saved : p.scrambled));
-            if (saved && p.minimized)
-                windows.setWindowMinimized(p.id, true);
-        }
         QVERIFY(QTest::qWaitFor([&] {
-            for (const Placed& p : placed_)
-                if (windows.windowMinimized(p.id).value != (saved && p.minimized))
-                    return false;
-            return true;
+            return std::none_of(placed_.begin(), placed_.end(), [&](const Placed& p) {
+                return windows.windowMinimized(p.id).value.value_or(true);
+            });
         }));
+        // Asked again if a frame does not hold: the shell can still give a window it has just
+        // mapped its first place after the frame asked for it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (const Placed& p : placed_) {
+                QCoro::waitFor(windows.setWindowFrame(p.id, saved ? p.saved : p.scrambled));
+                if (saved && p.minimized)
+                    windows.setWindowMinimized(p.id, true);
+            }
+            if (holdsAt(saved))
+                return;
+        }
+        QFAIL(qPrintable(notAt(saved)));
     }
-    bool allBack() { return notBack().isEmpty(); }
-    // The windows not back where they were saved, with where they are.
-    QString notBack() {
+    // Whether every window reaches its frame and stays there for a moment. A Wayland client
+    // takes its new size when it next draws: the daemon must not read the frames before then.
+    bool holdsAt(bool saved) {
+        QElapsedTimer held;
+        return QTest::qWaitFor([&] {
+            if (!notAt(saved).isEmpty())
+                held.invalidate();
+            else if (!held.isValid())
+                held.start();
+            return held.isValid() && held.elapsed() >= 300;
+        });
+    }
+    bool allBack() { return notAt(true).isEmpty(); }
+    // The windows not where they were saved (or scrambled to), with where they are.
+    QString notAt(bool saved) {
         GnomeWindowSystem& windows = hands_->windows();
         QStringList wrong;
         for (const Placed& p : placed_) {
             const auto at = windows.windowPosition(p.id);
             const auto size = windows.windowSize(p.id);
             const auto minimized = windows.windowMinimized(p.id);
-            if (!at.ok() || !size.ok() || QRectF(*at.value, *size.value) != QRectF(p.saved) ||
-                minimized.value != p.minimized)
+            const QRectF frame = at.ok() && size.ok() ? QRectF(*at.value, *size.value) : QRectF();
+            if (frame != QRectF(saved ? p.saved : p.scrambled) ||
+                minimized.value != (saved && p.minimized))
                 wrong << QStringLiteral("%1 at %2,%3 %4x%5 minimised %6")
                              .arg(p.title)
-                             .arg(at.value.value_or(QPointF()).x())
-                             .arg(at.value.value_or(QPointF()).y())
-                             .arg(size.value.value_or(QSizeF()).width())
-                             .arg(size.value.value_or(QSizeF()).height())
+                             .arg(frame.x())
+                             .arg(frame.y())
+                             .arg(frame.width())
+                             .arg(frame.height())
                              .arg(minimized.value.value_or(false));
         }
         return wrong.join(QStringLiteral("; "));
@@ -157,7 +179,7 @@ private Q_SLOTS:
         QVERIFY2(apply.out.startsWith(QStringLiteral("Applied 'Desk': 4 placed")),
                  qPrintable(apply.out));
         QVERIFY2(QTest::qWaitFor([&] { return allBack(); }),
-                 qPrintable(notBack() + u'\n' + apply.err));
+                 qPrintable(notAt(true) + u'\n' + apply.err));
     }
 
     void doctorSaysWhatTavorinCanDoHere() {
@@ -190,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(sessionTool(environment(), {"press", "0xffeb", "0xffe1", "0x31"}));
         const bool back = waitUntil([&] { return allBack(); }, 30000);
         if (!back)
-            qWarning("not back: %s", qPrintable(notBack()));
+            qWarning("not back: %s", qPrintable(notAt(true)));
         daemon.verifyHotkeyApplied(back, QStringLiteral("Desk"));
     }
 
