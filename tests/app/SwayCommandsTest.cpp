@@ -95,6 +95,7 @@ private Q_SLOTS:
             QVERIFY2(id, qPrintable(p.title));
             p.id = *id;
             QCoro::waitFor(desktop_.session->windows().setWindowFrame(p.id, QRectF(p.saved)));
+            QCoro::waitFor(desktop_.session->windows().holdFrames());
             QCOMPARE(harness_->window(p.id)->frame, p.saved);
         }
     }

@@ -104,6 +104,7 @@ private Q_SLOTS:
                                             .arg(p.id)
                                             .arg(p.workspace)));
             QCoro::waitFor(windows.setWindowFrame(p.id, QRectF(p.saved)));
+            QCoro::waitFor(windows.holdFrames());
             const auto settled = harness.settledWindow(p.id);
             QVERIFY(settled);
             QCOMPARE(settled->frame, p.saved);
@@ -131,6 +132,7 @@ private Q_SLOTS:
             else
                 QCoro::waitFor(windows.setWindowFrame(p.id, QRectF(p.scrambled)));
         }
+        QCoro::waitFor(windows.holdFrames());
         windows.setWindowDesktop(placed[4].id, 0);
         windows.setWindowDesktop(*tiled, 5);
         QCOMPARE(harness.window(placed[4].id)->workspace, QStringLiteral("1"));
