@@ -261,11 +261,8 @@ QCoro::Task<> SwayWindowSystem::holdFrames() {
         });
         if (sizesToHold_.empty())
             break;
-        const auto lastAsked = std::max_element(sizesToHold_.begin(), sizesToHold_.end(),
-                                                [](const SizeToHold& a, const SizeToHold& b) {
-                                                    return a.asked < b.asked;
-                                                })
-                                   ->asked;
+        // Entries are added as sizes are asked, so the last is the newest.
+        const auto lastAsked = sizesToHold_.back().asked;
         if (now - lastAsked < settle)
             co_await QCoro::sleepFor(settle - (now - lastAsked));
         invalidate();
