@@ -246,12 +246,14 @@ Rectangle {
                             maximumLineCount: 1
                         }
                         Rectangle {
+                            id: badge
                             visible: card.profileName.length > 0
                             radius: 3
                             color: Theme.darkPurple
-                            implicitWidth: badgeRow.implicitWidth + 10
+                            implicitWidth: badgeSymbol.implicitWidth + badgeRow.spacing + badgeName.implicitWidth + 10
                             implicitHeight: badgeRow.implicitHeight + 4
-                            // Its own width at most, less when the row is short of room.
+                            // Its own width at most, less when the row is short of room; the
+                            // name then ends in an ellipsis rather than being cut mid-letter.
                             Layout.fillWidth: true
                             Layout.maximumWidth: Math.min(110, implicitWidth)
                             clip: true
@@ -259,8 +261,16 @@ Rectangle {
                                 id: badgeRow
                                 x: 5; y: 2
                                 spacing: 2
-                                Symbol { anchors.verticalCenter: parent.verticalCenter; name: card.profileSingleDisplay ? "laptopcomputer" : "display.2"; size: 9; color: Theme.accentPurple }
-                                PlainText { text: card.profileName; font.pixelSize: 10; color: Theme.accentPurple; maximumLineCount: 1 }
+                                Symbol { id: badgeSymbol; anchors.verticalCenter: parent.verticalCenter; name: card.profileSingleDisplay ? "laptopcomputer" : "display.2"; size: 9; color: Theme.accentPurple }
+                                PlainText {
+                                    id: badgeName
+                                    width: Math.max(0, badge.width - 10 - badgeSymbol.width - badgeRow.spacing)
+                                    text: card.profileName
+                                    font.pixelSize: 10
+                                    color: Theme.accentPurple
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
                             }
                         }
                     }
