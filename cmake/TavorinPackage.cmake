@@ -30,10 +30,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The QML modules src/ui/qml imports (QtQuick, QtQuick.Controls.Fusion, QtQuick.Layouts) and
 # those they load in turn; the xcb platform plugin comes with libqt6gui6, the SVG image and
 # icon plugins with libqt6svg6, both found by shlibdeps. The interface draws with DejaVu Sans.
+# The journal's library is loaded when the first entry is written, so shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "\
 qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
-fonts-dejavu-core")
+fonts-dejavu-core, libsystemd0")
 # The session bus the command line and the tray talk over; xdg-open for the help page;
 # the certificate authorities for an HTTPS update feed.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, xdg-utils, ca-certificates")

@@ -4,7 +4,9 @@
 
 #include <systemd/sd-journal.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tavorin {
@@ -51,11 +53,37 @@ bool standardErrorIsJournal() {
     return journal;
 }
 
+namespace {
+
+using JournalSend = decltype(&sd_journal_sendv);
+
+// The journal library is loaded with the first entry: the command line, run from a terminal,
+// never writes one and starts faster without it.
+JournalSend journalSend() {
+    static const JournalSend send = []() -> JournalSend {
+        void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<JournalSend>(::dlsym(library, "sd_journal_sendv"))
+                       : nullptr;
+    }();
+    return send;
+}
+
+iovec field(const QByteArray& text) {
+    return {const_cast<char*>(text.constData()), static_cast<size_t>(text.size())};
+}
+
+} // namespace
+
 bool sendToJournal(const QByteArray& line, LogPriority priority) {
-    // MESSAGE is sent with its length, so no byte of the line is read as a format.
-    return sd_journal_send("MESSAGE=%.*s", static_cast<int>(line.size()), line.constData(),
-                           "PRIORITY=%d", static_cast<int>(priority), "SYSLOG_IDENTIFIER=tavorin",
-                           nullptr) >= 0;
+    const JournalSend send = journalSend();
+    if (!send)
+        return false;
+    // Each field goes with its length: no byte of the line is read as a format.
+    const QByteArray message = "MESSAGE=" + line;
+    const QByteArray rank = "PRIORITY=" + QByteArray::number(static_cast<int>(priority));
+    const QByteArray identifier = QByteArrayLiteral("SYSLOG_IDENTIFIER=tavorin");
+    const iovec fields[] = {field(message), field(rank), field(identifier)};
+    return send(fields, 3) >= 0;
 }
 
 } // namespace tavorin
