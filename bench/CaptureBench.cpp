@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QString error;
-    auto platform = makeX11Platform(&error, harness.display());
+    auto platform =
+        makeX11Platform(std::make_unique<GioDesktopEntryIndex>(), &error, harness.display());
     if (!platform) {
         std::fprintf(stderr, "capture bench: %s\n", qPrintable(error));
         return 1;

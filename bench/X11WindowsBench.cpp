@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     }
 
     QString error;
-    auto platform = makeX11Platform(&error, harness.display());
+    auto platform =
+        makeX11Platform(std::make_unique<GioDesktopEntryIndex>(), &error, harness.display());
     if (!platform) {
         fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -4,6 +4,7 @@
 #include "TestClient.h"
 #include "XHarness.h"
 #include "platform/x11/X11Platform.h"
+#include "platform/xdg/DesktopEntryIndex.h"
 
 #include <QTest>
 
@@ -18,7 +19,8 @@ struct X11Desktop {
         if (!harness.start())
             return false;
         QString error;
-        platform = makeX11Platform(&error, harness.display());
+        platform =
+            makeX11Platform(std::make_unique<GioDesktopEntryIndex>(), &error, harness.display());
         return platform != nullptr;
     }
 

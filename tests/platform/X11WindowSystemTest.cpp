@@ -324,7 +324,8 @@ void X11WindowSystemTest::deadServerGivesCleanErrors() {
         [&] { return log.containsPrefix(QStringLiteral("X11Connection: Lost the connection")); }));
 
     QString error;
-    QVERIFY(!makeX11Platform(&error, desktop.harness.display()));
+    QVERIFY(!makeX11Platform(std::make_unique<FixedDesktopEntryIndex>(std::vector<DesktopEntry>{}),
+                             &error, desktop.harness.display()));
     QVERIFY(!error.isEmpty());
 }
 

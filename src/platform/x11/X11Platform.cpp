@@ -31,12 +31,12 @@ Platform X11Platform::platform() const {
     return platform;
 }
 
-std::unique_ptr<X11Platform> makeX11Platform(QString* error, const QString& displayName) {
+std::unique_ptr<X11Platform> makeX11Platform(std::unique_ptr<DesktopEntryIndex> entries,
+                                             QString* error, const QString& displayName) {
     auto connection = X11Connection::open(displayName, error);
     if (!connection)
         return nullptr;
-    return std::make_unique<X11Platform>(std::move(connection),
-                                         std::make_unique<GioDesktopEntryIndex>());
+    return std::make_unique<X11Platform>(std::move(connection), std::move(entries));
 }
 
 } // namespace tavorin

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "platform/Platform.h"
-#include "platform/xdg/DesktopEntryIndex.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11HotkeyService.h"
 #include "platform/x11/X11ScreenSource.h"
 #include "platform/x11/X11TrustProbe.h"
 #include "platform/x11/X11WindowSystem.h"
+#include "platform/xdg/DesktopEntryIndex.h"
 
 #include <memory>
 
@@ -40,9 +40,10 @@ private:
     AppLauncher* launcher_ = nullptr;
 };
 
-// Connects to `displayName` (empty: $DISPLAY). Nothing when no display can be opened, with
-// the reason in `error`.
-std::unique_ptr<X11Platform> makeX11Platform(QString* error = nullptr,
+// Connects to `displayName` (empty: $DISPLAY), naming applications from `entries`. Nothing
+// when no display can be opened, with the reason in `error`.
+std::unique_ptr<X11Platform> makeX11Platform(std::unique_ptr<DesktopEntryIndex> entries,
+                                             QString* error = nullptr,
                                              const QString& displayName = QString());
 
 } // namespace tavorin

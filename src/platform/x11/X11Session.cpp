@@ -46,9 +46,10 @@ DesktopAccess x11DesktopAccess(const QString& windowManager, bool windowsReachab
     return access;
 }
 
-OpenedDesktop openX11Session(const QString& displayName) {
+OpenedDesktop openX11Session(std::unique_ptr<DesktopEntryIndex> entries,
+                             const QString& displayName) {
     OpenedDesktop opened;
-    if (auto x11 = makeX11Platform(&opened.error, displayName))
+    if (auto x11 = makeX11Platform(std::move(entries), &opened.error, displayName))
         opened.session = std::make_unique<X11Session>(std::move(x11));
     return opened;
 }

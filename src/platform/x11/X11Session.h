@@ -38,7 +38,8 @@ private:
 DesktopAccess x11DesktopAccess(const QString& windowManager, bool windowsReachable,
                                bool serverAnswers);
 
-// Opens `displayName` (empty: $DISPLAY).
-OpenedDesktop openX11Session(const QString& displayName = QString());
+// Opens `displayName` (empty: $DISPLAY), naming applications from `entries`.
+OpenedDesktop openX11Session(std::unique_ptr<DesktopEntryIndex> entries,
+                             const QString& displayName = QString());
 
 } // namespace tavorin

@@ -48,8 +48,32 @@ const DesktopEntry* ApplicationIdentifier::byId(const QString& id) const {
     return ids_.value(key, nullptr);
 }
 
+void ApplicationIdentifier::forgetOldProcessReads() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - processReadsSince_ < std::chrono::seconds(1))
+        return;
+    processReadsSince_ = now;
+    sandboxes_.clear();
+    executablesOfProcesses_.clear();
+}
+
+std::optional<QString> ApplicationIdentifier::sandboxOf(qint32 pid) {
+    const auto known = sandboxes_.constFind(pid);
+    if (known != sandboxes_.constEnd())
+        return *known;
+    return *sandboxes_.insert(pid, sandboxOfProcess_(pid));
+}
+
+QString ApplicationIdentifier::executableOf(qint32 pid) {
+    const auto known = executablesOfProcesses_.constFind(pid);
+    if (known != executablesOfProcesses_.constEnd())
+        return *known;
+    return *executablesOfProcesses_.insert(pid, executableOfProcess_(pid));
+}
+
 ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& hints) {
     rebuildIfNeeded();
+    forgetOldProcessReads();
     const QString wmClass = hints.wmClass.value_or(QString());
     const QString wmInstance = hints.wmInstance.value_or(QString());
     if (wmClass.isEmpty() && wmInstance.isEmpty())
@@ -58,7 +82,7 @@ ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& h
     const QString className = wmClass.isEmpty() ? wmInstance : wmClass;
     const std::optional<qint32> hostPid = hints.connectionPid ? hints.connectionPid : hints.pid;
     if (sandboxOfProcess_ && hostPid && *hostPid > 0) {
-        if (const std::optional<QString> sandboxed = sandboxOfProcess_(*hostPid)) {
+        if (const std::optional<QString> sandboxed = sandboxOf(*hostPid)) {
             if (const DesktopEntry* entry = byId(*sandboxed))
                 return {entry->id, entry->name.isEmpty() ? className : entry->name};
             return {*sandboxed, className};
@@ -79,7 +103,7 @@ ApplicationIdentity ApplicationIdentifier::identify(const WindowIdentityHints& h
     if (!entry && !wmInstance.isEmpty())
         entry = lowerIds_.value(wmInstance.toLower(), nullptr);
     if (!entry && hostPid && *hostPid > 0 && !executables_.isEmpty()) {
-        const QString executable = executableOfProcess_(*hostPid);
+        const QString executable = executableOf(*hostPid);
         if (!executable.isEmpty())
             entry = executables_.value(executable, nullptr);
     }

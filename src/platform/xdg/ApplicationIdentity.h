@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -56,6 +57,9 @@ public:
 private:
     void rebuildIfNeeded();
     const DesktopEntry* byId(const QString& id) const;
+    std::optional<QString> sandboxOf(qint32 pid);
+    QString executableOf(qint32 pid);
+    void forgetOldProcessReads();
 
     DesktopEntryIndex& index_;
     ExecutableLookup executableOfProcess_;
@@ -65,6 +69,11 @@ private:
     QHash<QString, const DesktopEntry*> lowerIds_;
     QHash<QString, const DesktopEntry*> startupWmClasses_;
     QHash<QString, const DesktopEntry*> executables_;
+    // What /proc said about each process, read once for the burst of its windows a snapshot
+    // names together, and forgotten a moment later: a process number is not reused that fast.
+    QHash<qint32, std::optional<QString>> sandboxes_;
+    QHash<qint32, QString> executablesOfProcesses_;
+    std::chrono::steady_clock::time_point processReadsSince_;
 };
 
 } // namespace tavorin

@@ -18,8 +18,6 @@ namespace tavorin {
 
 namespace {
 
-constexpr int maximumIdLength = 255;
-
 // A launch context that hands the launched application a startup-notification id, so the
 // window manager ties its first window to this launch and focuses it.
 struct StartupContext {
@@ -57,22 +55,6 @@ struct GObjectUnref {
 template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 } // namespace
-
-bool isValidDesktopFileId(const QString& id) {
-    if (id.isEmpty() || id.size() > maximumIdLength)
-        return false;
-    if (id.startsWith(u'.') || id.startsWith(u'-') || id.contains(QStringLiteral("..")))
-        return false;
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
-                             (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u'-' ||
-                             u == u'+';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
 
 std::optional<QString> DesktopAppLauncher::findApplication(const QString& bundleId) {
     if (!isValidDesktopFileId(bundleId))

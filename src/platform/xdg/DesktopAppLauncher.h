@@ -2,13 +2,9 @@
 #pragma once
 
 #include "platform/AppLauncher.h"
+#include "platform/xdg/DesktopFileId.h"
 
 namespace tavorin {
-
-// Whether `id` can only name an installed desktop entry: letters, digits and ". _ - +", not
-// starting with a dot or dash, no "..". Anything else (a path, a command line, shell syntax)
-// is refused before GIO ever sees it.
-bool isValidDesktopFileId(const QString& id);
 
 class DesktopAppLauncher final : public AppLauncher {
 public:

@@ -78,7 +78,4 @@ void GioDesktopEntryIndex::reload() {
               [](const DesktopEntry& a, const DesktopEntry& b) { return a.id < b.id; });
 }
 
-FixedDesktopEntryIndex::FixedDesktopEntryIndex(std::vector<DesktopEntry> entries)
-    : entries_(std::move(entries)) {}
-
 } // namespace tavorin

@@ -47,7 +47,8 @@ private:
 // A fixed list, for tests.
 class FixedDesktopEntryIndex : public DesktopEntryIndex {
 public:
-    explicit FixedDesktopEntryIndex(std::vector<DesktopEntry> entries);
+    explicit FixedDesktopEntryIndex(std::vector<DesktopEntry> entries)
+        : entries_(std::move(entries)) {}
     const std::vector<DesktopEntry>& entries() override { return entries_; }
     quint64 revision() const override { return 1; }
 

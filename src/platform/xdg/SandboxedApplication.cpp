@@ -1,6 +1,6 @@
 #include "platform/xdg/SandboxedApplication.h"
 
-#include "platform/xdg/DesktopAppLauncher.h"
+#include "platform/xdg/DesktopFileId.h"
 
 #include <QDir>
 #include <QFile>
