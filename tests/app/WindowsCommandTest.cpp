@@ -2,10 +2,12 @@
 #include "TestClient.h"
 #include "XHarness.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavorin::test;
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void listsWindowsAsJsonAndText();
     void aHugeTitleLengthensOnlyItsOwnLine();
     void failsCleanlyWithoutADisplay();
+    void theQuickListFollowsInstalledEntries();
 
 private:
     static QString tavorin() {
@@ -111,6 +114,70 @@ void WindowsCommandTest::failsCleanlyWithoutADisplay() {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardError().contains("Cannot open X display"));
+}
+
+namespace {
+
+struct Listing {
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+Listing listWindows(const QString& program, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, {QStringLiteral("windows"), QStringLiteral("--json")});
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QString appIdIn(const QByteArray& json) {
+    const QJsonArray windows = QJsonDocument::fromJson(json).array();
+    return windows.size() == 1 ? windows[0].toObject().value(QStringLiteral("appId")).toString()
+                               : QString();
+}
+
+} // namespace
+
+// `tavorin` lists the windows on X11 itself from the entries the command line's last full
+// listing kept: alone, without the command line beside it, it answers only from a kept list
+// that is still current, and that answer is the full one.
+void WindowsCommandTest::theQuickListFollowsInstalledEntries() {
+    XHarness harness;
+    QVERIFY2(harness.start(), qPrintable(harness.errorText()));
+    TestClient client(harness.environment());
+    QVERIFY(client.start());
+    ClientWindowSpec spec;
+    spec.title = QStringLiteral("Notes");
+    spec.className = QStringLiteral("Notes");
+    const auto window = client.open(spec);
+    QVERIFY(window);
+    QVERIFY(harness.waitForManaged(*window));
+    QTemporaryDir lonelyFolder;
+    const QString lonely = lonelyFolder.filePath(QStringLiteral("tavorin"));
+    QVERIFY(QFile::copy(tavorin(), lonely));
+    const QProcessEnvironment environment = harness.environment();
+
+    // Nothing kept yet: only the full listing answers.
+    QCOMPARE(listWindows(lonely, environment).exitCode, 1);
+    const Listing full = listWindows(tavorin(), environment);
+    QCOMPARE(full.exitCode, 0);
+    QCOMPARE(appIdIn(full.output), QStringLiteral("wmclass.Notes"));
+    const Listing quick = listWindows(lonely, environment);
+    QCOMPARE(quick.exitCode, 0);
+    QCOMPARE(quick.output, full.output);
+
+    // An application installed since: the kept list is stale, and the full listing names it.
+    QVERIFY(writeDesktopEntry(harness.dataDirectory(), QStringLiteral("org.example.Notes"),
+                              QStringLiteral("Notes"), QStringLiteral("Notes")));
+    const Listing stale = listWindows(lonely, environment);
+    QCOMPARE(stale.exitCode, 1);
+    QVERIFY(stale.errors.contains("cannot start the command line"));
+    const Listing fresh = listWindows(tavorin(), environment);
+    QCOMPARE(appIdIn(fresh.output), QStringLiteral("org.example.Notes"));
+    QCOMPARE(listWindows(lonely, environment).output, fresh.output);
 }
 
 QTEST_GUILESS_MAIN(WindowsCommandTest)

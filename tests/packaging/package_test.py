@@ -145,6 +145,7 @@ def test_depends():
 def test_files():
     for path in ("/usr/bin/tavorin",
                  "/usr/libexec/tavorin/tavorin-tray",
+                 "/usr/libexec/tavorin/commands/tavorin",
                  "/usr/share/applications/com.brontel.Tavorin.desktop",
                  "/usr/share/icons/hicolor/scalable/apps/com.brontel.Tavorin.svg",
                  "/usr/share/icons/hicolor/symbolic/apps/com.brontel.Tavorin-symbolic.svg",

@@ -40,6 +40,7 @@ QProcessEnvironment XHarness::environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display_);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home_.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"),
                        home_.filePath(QStringLiteral("data-home")));
     environment.insert(QStringLiteral("XDG_DATA_DIRS"), dataDirectory());

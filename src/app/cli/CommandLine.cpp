@@ -14,7 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -53,14 +52,6 @@ QCoro::Task<int> runGuarded(const Command& command, CommandContext& context) {
 }
 
 } // namespace
-
-bool startsTrayApplication(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--verbose") != 0)
-            return false;
-    }
-    return true;
-}
 
 QString displayProblem() {
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");

@@ -11,9 +11,6 @@ namespace tavorin {
 // process exit status. Needs a QCoreApplication; runs the event loop while the command works.
 int runCommandLine(const QStringList& arguments);
 
-// Whether these arguments start the tray application: no command, at most --verbose.
-bool startsTrayApplication(int argc, char** argv);
-
 // Why the tray application cannot show itself here (no X display and no Wayland compositor),
 // or empty.
 QString displayProblem();

@@ -209,6 +209,10 @@ Starts the tray application when you log in, while the setting is on.
 .I $XDG_CONFIG_HOME/tavorin/resident.lock
 Held by the running tray application or daemon; names its process and session bus.
 .TP
+.I $XDG_CACHE_HOME/tavorin/desktop\-entries.json
+The installed applications as \fBtavorin windows\fR last read them on X11, used while nothing
+they were read from has changed; deleting it loses nothing.
+.TP
 .I %1/systemd/user/tavorin.service
 The systemd user unit running \fBtavorin daemon\fR:
 \fBsystemctl \-\-user enable \-\-now tavorin\fR.
