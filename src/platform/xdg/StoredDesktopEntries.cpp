@@ -112,9 +112,12 @@ QByteArray desktopEntriesFingerprint(const QProcessEnvironment& environment) {
     for (const QString& folder : dataFolders(environment))
         addApplicationFolder(
             digest, QFile::encodeName(folder + QStringLiteral("/applications")).toStdString(), 0);
-    // A program installed or removed changes which one an entry's command names.
-    for (const QString& folder :
-         environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts)) {
+    // A program installed or removed changes which one an entry's command names, and so does
+    // an alternative switched (Debian's links in the search path point into /etc/alternatives).
+    QStringList programFolders =
+        environment.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    programFolders << QStringLiteral("/etc/alternatives");
+    for (const QString& folder : programFolders) {
         const QByteArray path = QFile::encodeName(folder);
         struct stat status {};
         addLine(digest, QByteArray("program folder ") + path);

@@ -2,8 +2,8 @@
 // cache folder, so a short-lived command names applications without reading every entry or
 // loading GIO. The kept list counts only while nothing it was read from has changed: the
 // application folders and their entry files (names, sizes, times), the folders of the program
-// search path (where each entry's program was found), and the environment that decides what
-// GIO reads and in which language.
+// search path and of Debian's alternatives (where each entry's program was found), and the
+// environment that decides what GIO reads and in which language.
 #pragma once
 
 #include "platform/xdg/DesktopEntryIndex.h"
