@@ -1,6 +1,7 @@
 #include "platform/xdg/SandboxedApplication.h"
 
 #include "platform/xdg/DesktopFileId.h"
+#include "platform/xdg/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,10 +98,7 @@ QStringList sandboxExportDataDirs(const QString& dataHome) {
 }
 
 QString withSandboxExports(const QString& dataDirs, const QString& dataHome) {
-    // Unset or empty means the specification's default.
-    QStringList dirs = dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (dirs.isEmpty())
-        dirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    QStringList dirs = xdgDataDirs(dataDirs);
     const auto listed = [&dirs](const QString& dir) {
         for (const QString& present : dirs)
             if (QDir::cleanPath(present) == QDir::cleanPath(dir))
@@ -114,9 +112,7 @@ QString withSandboxExports(const QString& dataDirs, const QString& dataHome) {
 }
 
 void addSandboxExportsToDataDirs() {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dataHome = xdgDataHome(QProcessEnvironment::systemEnvironment());
     qputenv("XDG_DATA_DIRS",
             withSandboxExports(qEnvironmentVariable("XDG_DATA_DIRS"), dataHome).toLocal8Bit());
 }

@@ -1,5 +1,7 @@
 #include "platform/xdg/StoredDesktopEntries.h"
 
+#include "platform/xdg/XdgFolders.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -71,18 +73,6 @@ void addApplicationFolder(QCryptographicHash& digest, const std::string& folder,
     }
 }
 
-QStringList dataFolders(const QProcessEnvironment& environment) {
-    QString home = environment.value(QStringLiteral("XDG_DATA_HOME"));
-    if (home.isEmpty())
-        home = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.local/share");
-    QString system = environment.value(QStringLiteral("XDG_DATA_DIRS"));
-    if (system.isEmpty())
-        system = QStringLiteral("/usr/local/share/:/usr/share/");
-    QStringList folders{home};
-    folders += system.split(u':', Qt::SkipEmptyParts);
-    return folders;
-}
-
 QJsonArray entryJson(const DesktopEntry& entry) {
     return {entry.id, entry.name, entry.startupWmClass, entry.executable};
 }
@@ -109,7 +99,9 @@ QByteArray desktopEntriesFingerprint(const QProcessEnvironment& environment) {
         addLine(digest, QByteArray(name) + (environment.contains(key) ? "=" : " unset ") +
                             environment.value(key).toUtf8());
     }
-    for (const QString& folder : dataFolders(environment))
+    const QStringList dataFolders = QStringList{xdgDataHome(environment)} +
+                                    xdgDataDirs(environment.value(QStringLiteral("XDG_DATA_DIRS")));
+    for (const QString& folder : dataFolders)
         addApplicationFolder(
             digest, QFile::encodeName(folder + QStringLiteral("/applications")).toStdString(), 0);
     // A program installed or removed changes which one an entry's command names, and so does
@@ -128,10 +120,8 @@ QByteArray desktopEntriesFingerprint(const QProcessEnvironment& environment) {
 }
 
 QString storedDesktopEntriesPath() {
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!QDir::isAbsolutePath(cache))
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    return cache + QStringLiteral("/tavorin/desktop-entries.json");
+    return xdgCacheHome(QProcessEnvironment::systemEnvironment()) +
+           QStringLiteral("/tavorin/desktop-entries.json");
 }
 
 std::optional<std::vector<DesktopEntry>> readStoredDesktopEntries(const QString& path,
